@@ -1,0 +1,1 @@
+// decimal: filled in by its own change.

@@ -1,0 +1,83 @@
+// Decimal floating point with 28 significant digits, following the General Decimal Arithmetic rules.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvin {
+
+__extension__ typedef unsigned __int128 uint128_t;
+
+enum class Rounding { half_even, half_up, half_down, down, up, floor, ceiling, zero_five_up };
+
+// A finite decimal number: sign, integer coefficient and exponent (value = coefficient * 10^exponent).
+//
+// Values built from integers, number text or doubles are exact (any number of digits). The results
+// of +, -, * and / are rounded half-to-even to PRECISION significant digits, as in the default
+// context of the General Decimal Arithmetic Specification. Trailing zeros are kept as the rules
+// say (1.50 + 1.00 is 2.50), so text output reflects the exponent.
+//
+// Small coefficients are held in machine integers; larger ones switch to a big integer.
+class Decimal {
+public:
+    static constexpr int PRECISION = 28;
+
+    Decimal() noexcept;                    // 0
+    Decimal(std::int64_t value) noexcept;  // NOLINT(google-explicit-constructor): exact
+    Decimal(int value) noexcept : Decimal(static_cast<std::int64_t>(value)) {}
+
+    // Reads a finite number text exactly: optional sign, digits with at most one point (at least one
+    // digit), optional exponent. ASCII digits only, no white space, no special values.
+    // Gives nullopt when the text does not have that form.
+    static std::optional<Decimal> from_string(std::string_view text);
+
+    // The shortest decimal text that reads back as the same double, held exactly (75.5 -> 75.5).
+    // The double must be finite.
+    static Decimal from_double(double value);
+    // That shortest round-trip text itself ("75.5", "0.0002777777777777778", "1e+22").
+    static std::string shortest_text(double value);
+
+    friend Decimal operator+(const Decimal& a, const Decimal& b);
+    friend Decimal operator-(const Decimal& a, const Decimal& b);
+    friend Decimal operator*(const Decimal& a, const Decimal& b);
+    // Throws std::domain_error on division by zero.
+    friend Decimal operator/(const Decimal& a, const Decimal& b);
+    Decimal operator-() const;
+    Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
+
+    // The value rounded to a multiple of 10^exponent (exponent -2 for cents, 0 for integers), with
+    // the exponent of the result set to exactly that. Gives nullopt when the result would need more
+    // than PRECISION digits (the operation is invalid in the default context).
+    std::optional<Decimal> quantize(int exponent, Rounding rounding) const;
+
+    // Fixed-point text with exactly `places` decimals, rounded as asked; always at least one digit
+    // before the point; thousands separated by commas when asked. Negative values get a minus sign
+    // (also -0.00 when the value is negative zero, as the rules say).
+    std::string to_fixed(int places, Rounding rounding = Rounding::half_even,
+                         bool group_thousands = false) const;
+    // The scientific string of the specification ("0.125", "1.50", "1E+3", "2.777...778E-4").
+    std::string to_string() const;
+
+    // The integral value when the value is a whole number that fits in 64 bits.
+    std::optional<std::int64_t> to_int64() const;
+
+    bool is_zero() const noexcept;
+    bool is_negative() const noexcept;  // sign bit set (also for -0)
+    int exponent() const noexcept;
+    // Number of digits of the coefficient (1 for zero).
+    int digits() const;
+
+    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);  // numeric value
+    friend bool operator==(const Decimal& a, const Decimal& b);                   // numeric value
+
+private:
+    // Representation: sign, exponent and coefficient, with a machine-integer fast path.
+    bool negative_ = false;
+    std::int64_t exponent_ = 0;
+    uint128_t small_ = 0;  // the coefficient while it fits
+};
+
+}  // namespace quorvin

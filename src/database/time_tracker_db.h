@@ -1,0 +1,179 @@
+// The store: the one object through which the application reads and changes the data file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "database/errors.h"
+#include "database/rows.h"
+#include "database/sqlite.h"
+
+namespace quorvin {
+
+// Tables a file must hold to be accepted for a restore.
+inline constexpr std::array<std::string_view, 5> REQUIRED_TABLES = {"projects", "settings", "active_timer",
+                                                                    "seed_imports", "time_entries"};
+
+// Settings seeded into every data file, in this order; a stored value is never overwritten.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> DEFAULT_SETTINGS = {{
+    {"default_rate", "75.00"},
+    {"default_currency", "USD"},
+    {"idle_minutes", "15"},
+    {"idle_action", "notify"},
+    {"confirm_delete", "1"},
+}};
+
+inline constexpr int BUSY_TIMEOUT_MS = 15000;
+
+// The connection as seen inside a transaction scope. No transaction exists until the first
+// statement that changes data (INSERT, UPDATE, DELETE, REPLACE) runs; a deferred transaction
+// begins immediately before it. Reads before that point see the latest committed state.
+class Transaction {
+public:
+    explicit Transaction(sqlite::Connection& conn) : conn_(conn) {}
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Prepares a statement; running it through step()/run() of this scope is not required:
+    // call execute() for statements that change data so the transaction begins first.
+    sqlite::Statement prepare(std::string_view sql) { return conn_.prepare(sql); }
+    // Runs a prepared statement to completion, beginning the transaction first when the statement
+    // changes data and none has begun.
+    void execute(sqlite::Statement& statement);
+    // Prepares, binds and runs one statement.
+    template <typename... Args>
+    void execute(std::string_view sql, const Args&... args) {
+        auto statement = conn_.prepare(sql);
+        statement.bind_all(args...);
+        execute(statement);
+    }
+    // Runs a schema statement, which takes effect at once and never begins a transaction.
+    void execute_schema(std::string_view sql) { conn_.exec(sql); }
+
+    sqlite::Connection& connection() noexcept { return conn_; }
+    bool begun() const noexcept { return begun_; }
+
+    // Used by TimeTrackerDB::transaction.
+    void commit();
+    void rollback() noexcept;
+
+private:
+    sqlite::Connection& conn_;
+    bool begun_ = false;
+};
+
+class TimeTrackerDB {
+public:
+    // Creates the parent folder, opens or creates the data file and ensures schema and settings.
+    explicit TimeTrackerDB(std::filesystem::path path);
+    ~TimeTrackerDB();
+    TimeTrackerDB(const TimeTrackerDB&) = delete;
+    TimeTrackerDB& operator=(const TimeTrackerDB&) = delete;
+
+    // The data file's path exactly as given at construction.
+    const std::filesystem::path& path() const noexcept { return path_; }
+    // The open connection, or nullptr while the store is closed.
+    sqlite::Connection* conn() noexcept { return conn_.get(); }
+    bool is_open() const noexcept { return conn_ != nullptr; }
+
+    void _connect();
+    void close() noexcept;
+
+    // Runs `body(Transaction&)` as one scope: commit when it returns, roll back when it throws.
+    // SQLite errors leave as DatabaseError "The database operation failed: {error}"; any other
+    // error leaves unchanged. "Database is not open." when the store is closed.
+    template <typename Body>
+    auto transaction(Body&& body) -> decltype(body(std::declval<Transaction&>()));
+
+    // Runs a read-only `body(sqlite::Connection&)` outside any scope, with the same error wrapping.
+    template <typename Body>
+    auto read(Body&& body) -> decltype(body(std::declval<sqlite::Connection&>()));
+
+    void _initialize();
+    // Current UTC time as YYYY-MM-DDTHH:MM:SS+00:00, the fraction dropped.
+    static std::string _now();
+
+    // Projects
+    std::vector<ProjectRow> list_projects(bool include_archived = true);
+    std::optional<ProjectRow> get_project(std::int64_t project_id);
+    std::int64_t add_project(const NewProject& project);
+    void update_project(std::int64_t project_id, const ProjectChanges& values);
+    void delete_project(std::int64_t project_id);
+
+    // Time entries
+    std::int64_t add_entry(const NewEntry& entry);
+    std::optional<EntryRecord> get_entry(std::int64_t entry_id);
+    void update_entry(std::int64_t entry_id, const EntryChanges& values);
+    void delete_entry(std::int64_t entry_id);
+    std::vector<EntryRow> query_entries(const EntryFilter& filter = {});
+    std::vector<std::string> categories();
+    TotalsRecord totals(const EntryFilter& filter = {});
+
+    // Active timer
+    void start_timer(const TimerStart& timer, std::optional<Instant> now = std::nullopt);
+    std::optional<TimerRecord> active_timer(std::optional<Instant> now = std::nullopt);
+    std::int64_t stop_timer(std::optional<Instant> now = std::nullopt);
+    void discard_timer();
+
+    // Settings
+    std::string get_setting(std::string_view key, std::string_view fallback = "");
+    void set_settings(const std::vector<std::pair<std::string, std::string>>& values);
+
+    // Whole data files
+    std::filesystem::path create_backup(const std::filesystem::path& destination);
+    static void validate_database(const std::filesystem::path& path);
+    std::filesystem::path restore_database(const std::filesystem::path& source,
+                                           const std::filesystem::path& backup_folder);
+
+private:
+    [[noreturn]] static void _raise_wrapped(const sqlite::Error& error);
+    sqlite::Connection& _open_connection();
+
+    std::filesystem::path path_;
+    std::unique_ptr<sqlite::Connection> conn_;
+};
+
+// Formats an instant as a UTC time stamp with whole seconds (fraction dropped).
+std::string format_utc_timestamp(Instant instant);
+// Reads a stored UTC time stamp back (YYYY-MM-DDTHH:MM:SS+00:00; other offsets are honoured).
+std::optional<Instant> parse_timestamp(std::string_view text);
+
+template <typename Body>
+auto TimeTrackerDB::transaction(Body&& body) -> decltype(body(std::declval<Transaction&>())) {
+    Transaction scope(_open_connection());
+    try {
+        if constexpr (std::is_void_v<decltype(body(scope))>) {
+            body(scope);
+            scope.commit();
+        } else {
+            auto result = body(scope);
+            scope.commit();
+            return result;
+        }
+    } catch (const sqlite::Error& error) {
+        scope.rollback();
+        _raise_wrapped(error);
+    } catch (...) {
+        scope.rollback();
+        throw;
+    }
+}
+
+template <typename Body>
+auto TimeTrackerDB::read(Body&& body) -> decltype(body(std::declval<sqlite::Connection&>())) {
+    sqlite::Connection& conn = _open_connection();
+    try {
+        return body(conn);
+    } catch (const sqlite::Error& error) {
+        _raise_wrapped(error);
+    }
+}
+
+}  // namespace quorvin

@@ -1,0 +1,1 @@
+// timer: filled in by its own change.

@@ -1,0 +1,1 @@
+// validation: filled in by its own change.

@@ -1,0 +1,53 @@
+// Conversion and validation of what the user typed into the values the data file holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvin {
+
+// A value with a text form: number text as typed, or a number (written in its shortest
+// round-trip decimal form, so 75.5 reads as "75.5").
+class NumberValue {
+public:
+    NumberValue(std::string_view text) : text_(text) {}    // NOLINT: implicit by design
+    NumberValue(const char* text) : text_(text) {}         // NOLINT
+    NumberValue(const std::string& text) : text_(text) {}  // NOLINT
+    NumberValue(double value);                             // NOLINT
+    NumberValue(int value);                                // NOLINT
+    NumberValue(long value);                               // NOLINT
+    NumberValue(long long value);                          // NOLINT
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Removes every Unicode white-space character at both ends (the set the store trims by).
+std::string trim(std::string_view text);
+// True for the code points that trim() removes.
+bool is_trim_space(char32_t c) noexcept;
+
+// A date in one of the six ISO 8601 forms, given as YYYY-MM-DD.
+// ValidationError "Enter a valid date in YYYY-MM-DD format." otherwise.
+std::string parse_date(std::string_view value);
+
+// Trimmed, upper-cased (full Unicode rules) three-letter code of any alphabet.
+// ValidationError "Currency must be a three-letter code such as USD or ZAR." otherwise.
+std::string normalize_currency(std::string_view value);
+
+// Rate in whole cents, rounded half away from zero to two places.
+std::int64_t money_to_cents(const NumberValue& value);
+
+// Duration in whole seconds, rounded half away from zero.
+std::int64_t hours_to_seconds(const NumberValue& value);
+
+// Reads a whole-number text (trimmed; optional sign; Unicode decimal digits with single
+// underscores between digits; trimming leaves U+001C..U+001F in place). Gives nullopt when the
+// text is not of that form; a value beyond 64 bits is clamped to the nearest 64-bit limit, so a
+// range check still rejects it. Used by the settings check and by the idle watch, which must agree.
+std::optional<std::int64_t> parse_whole_number(std::string_view text);
+
+}  // namespace quorvin

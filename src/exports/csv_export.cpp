@@ -1,0 +1,1 @@
+// csv_export: filled in by its own change.

@@ -1,0 +1,1 @@
+// pdf_report: filled in by its own change.

@@ -1,0 +1,1 @@
+// pdf_writer: filled in by its own change.

@@ -1,0 +1,1 @@
+// command_line: filled in by its own change.

@@ -1,0 +1,40 @@
+// The data folder and the folders beside the data file.
+#include "paths/paths.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace quorvin {
+
+namespace {
+
+std::filesystem::path created(std::filesystem::path folder) {
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+std::filesystem::path app_data_dir() {
+    return created(platform::base_data_folder() / std::string(PUBLISHER) / std::string(APP_NAME));
+}
+
+std::filesystem::path backup_dir() {
+    return created(app_data_dir() / "Backups");
+}
+
+std::filesystem::path export_dir() {
+    return created(app_data_dir() / "Exports");
+}
+
+std::filesystem::path database_path() {
+    const std::string variable(DATABASE_ENV_VAR);
+    if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
+        return std::filesystem::path(value);
+    }
+    return app_data_dir() / std::string(DATABASE_FILE_NAME);
+}
+
+}  // namespace quorvin

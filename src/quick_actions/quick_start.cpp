@@ -1,0 +1,1 @@
+// quick_start: filled in by its own change.

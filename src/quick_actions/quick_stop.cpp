@@ -1,0 +1,1 @@
+// quick_stop: filled in by its own change.
