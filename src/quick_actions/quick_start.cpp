@@ -1,1 +1,212 @@
-// quick_start: filled in by its own change.
+// The quick-start window, its context cleaning and the elapsed text.
+#include "quick_actions/quick_start.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include "database/errors.h"
+#include "database/validation.h"
+#include "paths/paths.h"
+#include "ui/qt_text.h"
+#include "ui/style.h"
+
+namespace quorvin {
+
+std::string format_elapsed(std::int64_t seconds) {
+    const std::int64_t total = std::max<std::int64_t>(0, seconds);
+    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60);
+}
+
+std::string normalize_context(const std::optional<std::string>& value) {
+    std::string text = trim(value.value_or(""));
+    const std::size_t first = text.find_first_not_of('"');
+    if (first == std::string::npos) return {};
+    text = text.substr(first, text.find_last_not_of('"') - first + 1);
+    if (text.empty() || text == "%1" || text == "%V" || text == "%v") return {};
+
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(text), error);
+    if (error) return text;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    if (error) return text;
+    return resolved.string();
+}
+
+QuickStartDialog::QuickStartDialog(TimeTrackerDB& store, const std::string& context_path,
+                                   Dialogs& box_dialogs)
+    : QWidget(nullptr), db(store), dialogs(box_dialogs) {
+    setWindowTitle(QStringLiteral("Start timer - %1").arg(qs(APP_NAME)));
+    resize(560, 365);
+    // Resizable in width only.
+    setMinimumWidth(520);
+    setFixedHeight(365);
+
+    project_map = project_choices(db.list_projects(false)).map;
+    active = db.active_timer();
+
+    build_content(context_path);
+    show();
+    check_opening_conditions();
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // A window shortcut fires wherever the focus is, and also while the button is disabled.
+    auto* start = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(start, &QShortcut::activated, this, &QuickStartDialog::start_timer);
+
+    QTimer::singleShot(BRING_TO_FRONT_MS, this, &QuickStartDialog::_bring_to_front);
+}
+
+void QuickStartDialog::build_content(const std::string& context_path) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(22, 22, 22, 22);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(1, 1);
+
+    int row = 0;
+    const auto gap = [&](int pixels) {
+        grid->addItem(new QSpacerItem(0, pixels, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
+    };
+    const auto field_row = [&](const QString& caption, QWidget* field, Qt::Alignment caption_alignment) {
+        gap(7);
+        if (!caption.isEmpty()) grid->addWidget(new QLabel(caption), row, 0, caption_alignment);
+        grid->addWidget(field, row++, 1);
+        gap(7);
+    };
+
+    auto* heading = new QLabel(QStringLiteral("Start a timer"));
+    heading->setFont(semibold_font(16));
+    grid->addWidget(heading, row++, 0, 1, 2);
+    gap(6);
+
+    auto* subtitle =
+        new QLabel(QStringLiteral("Choose the project and describe the work before the timer starts."));
+    QPalette palette = subtitle->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(MUTED)));
+    subtitle->setPalette(palette);
+    subtitle->setWordWrap(true);
+    grid->addWidget(subtitle, row++, 0, 1, 2);
+    gap(18 - 7);
+
+    project = new QComboBox;
+    for (const auto& [label, id] : project_map.items())
+        project->addItem(qs(label));
+    if (project->count() > 0) project->setCurrentIndex(0);
+    field_row(QStringLiteral("Project"), project, Qt::AlignLeft | Qt::AlignVCenter);
+
+    category = new QLineEdit(QStringLiteral("General"));
+    field_row(QStringLiteral("Category"), category, Qt::AlignLeft | Qt::AlignVCenter);
+
+    notes = new QPlainTextEdit;
+    notes->setFont(ui_font(9));
+    notes->setWordWrapMode(QTextOption::WordWrap);
+    notes->setTabChangesFocus(true);
+    const int frame = notes->frameWidth() * 2 + static_cast<int>(notes->document()->documentMargin() * 2);
+    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 5 + frame);
+    if (!context_path.empty()) notes->setPlainText(QStringLiteral("Working on: %1").arg(qs(context_path)));
+    field_row(QStringLiteral("Notes"), notes, Qt::AlignLeft | Qt::AlignTop);
+
+    billable = new QCheckBox(QStringLiteral("Billable"));
+    billable->setChecked(true);
+    field_row(QString(), billable, Qt::AlignLeft);
+
+    gap(16 - 7);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    cancel_button = new QPushButton(QStringLiteral("Cancel"));
+    start_button = new QPushButton(QStringLiteral("Start timer"));
+    cancel_button->setAutoDefault(false);
+    start_button->setAutoDefault(false);
+    buttons->addWidget(cancel_button);
+    buttons->addWidget(start_button);
+    grid->addLayout(buttons, row++, 0, 1, 2);
+    grid->setRowStretch(row, 1);
+
+    connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
+    connect(start_button, &QPushButton::clicked, this, &QuickStartDialog::start_timer);
+}
+
+void QuickStartDialog::check_opening_conditions() {
+    if (active) {
+        start_button->setEnabled(false);
+        dialogs.information(this, QStringLiteral("Timer already running"),
+                            QStringLiteral("A timer is already running for %1\nElapsed: %2\n\n"
+                                           "Stop it before starting another timer.")
+                                .arg(qs(active->project_name), qs(format_elapsed(active->elapsed_seconds))));
+    } else if (project_map.empty()) {
+        start_button->setEnabled(false);
+        dialogs.warning(
+            this, QStringLiteral("No active projects"),
+            QStringLiteral(
+                "Create or reactivate a project in Quorvin Time Tracker before starting a timer."));
+    }
+}
+
+void QuickStartDialog::start_timer() {
+    const std::string label = utf8(project->currentText());
+    try {
+        const std::optional<std::int64_t> project_id = project_map.find(label);
+        if (!project_id) throw ValidationError("Select a project.");
+        db.start_timer({.project_id = *project_id,
+                        .category = utf8(category->text()),
+                        .notes = trim(utf8(notes->toPlainText())),
+                        .billable = billable->isChecked()});
+    } catch (const ValidationError& error) {
+        dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));
+        return;
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));
+        return;
+    }
+    dialogs.information(this, QStringLiteral("Timer started"),
+                        QStringLiteral("Timer started for %1.").arg(qs(project_name_from_label(label))));
+    close();
+}
+
+void QuickStartDialog::_bring_to_front() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+    raise();
+    activateWindow();
+    QTimer::singleShot(STAY_ON_TOP_MS, this, [this] {
+        if (!isVisible()) return;
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    });
+}
+
+void QuickStartDialog::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closed();
+}
+
+int run_quick_start(TimeTrackerDB& db, const std::optional<std::string>& context, Dialogs& dialogs) {
+    QuickStartDialog dialog(db, normalize_context(context), dialogs);
+    if (dialog.isVisible()) {
+        QEventLoop loop;
+        QObject::connect(&dialog, &QuickStartDialog::closed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return 0;
+}
+
+}  // namespace quorvin

@@ -1,1 +1,82 @@
-// dialogs: filled in by its own change.
+// The Qt implementation of the dialogs seam and the helpers it shares with other implementations.
+#include "ui/dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace quorvin {
+
+namespace {
+
+QString initial_path(const FileDialogOptions& options) {
+    if (options.initial_file.isEmpty()) return options.initial_dir;
+    if (options.initial_dir.isEmpty()) return options.initial_file;
+    return QDir(options.initial_dir).filePath(options.initial_file);
+}
+
+std::optional<QString> chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+QString file_dialog_filter(const std::vector<FileType>& file_types) {
+    QStringList parts;
+    for (const FileType& type : file_types) {
+        QString pattern = type.pattern;
+#ifndef _WIN32
+        // "*.*" means every file on Windows; elsewhere it would hide names without a dot.
+        if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+#endif
+        parts << QStringLiteral("%1 (%2)").arg(type.name, pattern);
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+void QtDialogs::information(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::information(owner, title, text);
+}
+
+void QtDialogs::warning(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::warning(owner, title, text);
+}
+
+void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::critical(owner, title, text);
+}
+
+bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
+    return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::open_file(QWidget* owner, const QString& title,
+                                            const FileDialogOptions& options) {
+    return chosen(QFileDialog::getOpenFileName(owner, title, initial_path(options),
+                                               file_dialog_filter(options.file_types)));
+}
+
+std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title,
+                                            const FileDialogOptions& options) {
+    QFileDialog dialog(owner, title, options.initial_dir, file_dialog_filter(options.file_types));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the extension itself, so its overwrite question names the real file.
+    QString suffix = options.default_extension;
+    if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (!options.initial_file.isEmpty()) dialog.selectFile(options.initial_file);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::nullopt : chosen(files.first());
+}
+
+Dialogs& qt_dialogs() {
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+}  // namespace quorvin

@@ -1,0 +1,65 @@
+// The one seam through which every window shows message boxes and file dialogs.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+class QWidget;
+
+namespace quorvin {
+
+// One entry of a file dialog's type list, for example {"CSV files", "*.csv"}.
+struct FileType {
+    QString name;
+    QString pattern;  // one or more patterns separated by spaces
+};
+
+struct FileDialogOptions {
+    QString initial_dir;
+    QString initial_file;
+    // Added to a chosen name that has no extension (save dialogs), written with its dot: ".csv".
+    QString default_extension;
+    std::vector<FileType> file_types;
+};
+
+// Windows never call QMessageBox or QFileDialog themselves: they go through this interface,
+// so tests can script the answers and read every title and text. An owner of nullptr makes the
+// box ownerless.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void information(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
+    // True only when the user answered yes.
+    virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) = 0;
+    // The chosen path, or nullopt when the dialog was cancelled.
+    virtual std::optional<QString> open_file(QWidget* owner, const QString& title,
+                                             const FileDialogOptions& options) = 0;
+    virtual std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                             const FileDialogOptions& options) = 0;
+};
+
+// The real boxes and file dialogs of Qt.
+class QtDialogs final : public Dialogs {
+public:
+    void information(QWidget* owner, const QString& title, const QString& text) override;
+    void warning(QWidget* owner, const QString& title, const QString& text) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    std::optional<QString> open_file(QWidget* owner, const QString& title,
+                                     const FileDialogOptions& options) override;
+    std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                     const FileDialogOptions& options) override;
+};
+
+// The process-wide Qt implementation, the default wherever a window takes a Dialogs.
+Dialogs& qt_dialogs();
+
+// "CSV files (*.csv);;All files (*.*)" from the type list, as Qt's dialogs read it.
+QString file_dialog_filter(const std::vector<FileType>& file_types);
+
+}  // namespace quorvin

@@ -1,0 +1,145 @@
+// The row model and the composite table widget of the main window's tabs.
+#include "ui/table_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include "ui/style.h"
+
+namespace quorvin {
+
+RowTableModel::RowTableModel(std::vector<TableColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+
+int RowTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RowTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant RowTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    const QStringList& values = rows_[static_cast<std::size_t>(index.row())].values;
+    return index.column() < values.size() ? values[index.column()] : QString();
+}
+
+QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].heading;
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+void RowTableModel::set_rows(std::vector<TableRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
+    : QFrame(parent), view_(new QTableView(this)), model_(new RowTableModel(std::move(columns), this)) {
+    set_style_class(this, "White.TFrame");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setCornerButtonEnabled(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* rows = view_->verticalHeader();
+    rows->setVisible(false);
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(ROW_HEIGHT);
+
+    QHeaderView* headings = view_->horizontalHeader();
+    headings->setHighlightSections(false);
+    headings->setSectionsClickable(false);
+    headings->setStretchLastSection(false);
+    headings->setMinimumSectionSize(MIN_COLUMN_WIDTH);
+    headings->setSectionResizeMode(QHeaderView::Interactive);
+    headings->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const auto& cols = model_->columns();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        headings->resizeSection(i, std::max(MIN_COLUMN_WIDTH, cols[static_cast<std::size_t>(i)].width));
+    }
+
+    view_->viewport()->installEventFilter(this);
+}
+
+bool TableView::stretches(const QString& key) {
+    return key == QLatin1String("name") || key == QLatin1String("notes") || key == QLatin1String("project");
+}
+
+void TableView::set_rows(std::vector<TableRow> rows) {
+    model_->set_rows(std::move(rows));
+}
+
+std::optional<QString> TableView::selected_key() const {
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return std::nullopt;
+    return model_->rows()[static_cast<std::size_t>(selected.first().row())].key;
+}
+
+bool TableView::select_key(const QString& key) {
+    const auto& rows = model_->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].key == key) {
+            view_->selectRow(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            fit_columns();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = view_->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && index.isValid()) {
+                emit row_double_clicked(model_->rows()[static_cast<std::size_t>(index.row())].key);
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// The stretching columns share the width that the fixed ones leave, in the ratio of their
+// initial widths, never below the minimum; the others keep their initial width.
+void TableView::fit_columns() {
+    const auto& cols = model_->columns();
+    int fixed = 0;
+    int stretch_total = 0;
+    for (const TableColumn& column : cols) {
+        (stretches(column.key) ? stretch_total : fixed) += std::max(MIN_COLUMN_WIDTH, column.width);
+    }
+    if (stretch_total == 0) return;
+    const int available = std::max(0, view_->viewport()->width() - fixed);
+    QHeaderView* headings = view_->horizontalHeader();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const TableColumn& column = cols[static_cast<std::size_t>(i)];
+        if (!stretches(column.key)) continue;
+        const int share = static_cast<int>(static_cast<long long>(available) *
+                                           std::max(MIN_COLUMN_WIDTH, column.width) / stretch_total);
+        headings->resizeSection(i, std::max(MIN_COLUMN_WIDTH, share));
+    }
+}
+
+}  // namespace quorvin

@@ -1,0 +1,86 @@
+// The table view of the main window's tabs: a row model, and the composite widget that _make_tree gives.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+class QTableView;
+
+namespace quorvin {
+
+struct TableColumn {
+    QString key;
+    QString heading;
+    int width = 100;  // initial width in pixels
+};
+
+// One row: its key (an entry or project id in decimal, for example) and its values in column order.
+struct TableRow {
+    QString key;
+    QStringList values;
+};
+
+// Rows held as given; replacing them all is one model reset, whatever their number.
+class RowTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RowTableModel(std::vector<TableColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void set_rows(std::vector<TableRow> rows);
+    const std::vector<TableRow>& rows() const noexcept { return rows_; }
+    const std::vector<TableColumn>& columns() const noexcept { return columns_; }
+
+private:
+    std::vector<TableColumn> columns_;
+    std::vector<TableRow> rows_;
+};
+
+// The holder frame (White.TFrame) with the table and its vertical scroll bar: placing this widget
+// places all three together. Single selection by row; no horizontal scroll bar; only the columns
+// `name`, `notes` and `project` take up width gained or lost when the table is resized.
+class TableView : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int ROW_HEIGHT = 27;
+    static constexpr int MIN_COLUMN_WIDTH = 55;
+
+    explicit TableView(std::vector<TableColumn> columns, QWidget* parent = nullptr);
+
+    QTableView* view() const noexcept { return view_; }
+    RowTableModel* model() const noexcept { return model_; }
+
+    void set_rows(std::vector<TableRow> rows);
+    void clear() { set_rows({}); }
+    int row_count() const { return model_->rowCount(); }
+    // The key of the selected row, if a row is selected.
+    std::optional<QString> selected_key() const;
+    // Selects the first row with this key; false when there is none.
+    bool select_key(const QString& key);
+
+    static bool stretches(const QString& key);
+
+signals:
+    // A double-click with the first mouse button on a row.
+    void row_double_clicked(const QString& key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fit_columns();
+
+    QTableView* view_;
+    RowTableModel* model_;
+};
+
+}  // namespace quorvin

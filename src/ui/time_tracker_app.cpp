@@ -1,0 +1,254 @@
+// The main window: construction, style, menu, header band, notebook and the shared operations.
+#include "ui/time_tracker_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "paths/paths.h"
+#include "ui/choice_list.h"
+#include "ui/qt_text.h"
+#include "ui/style.h"
+
+namespace quorvin {
+
+namespace {
+
+constexpr int HEADER_HEIGHT = 76;
+
+QFrame* make_page() {
+    auto* page = new QFrame;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(0);
+    return page;
+}
+
+// The choices of a filter: its "all" entry first; a shown text that is no longer a choice
+// falls back to that entry.
+void set_filter_choices(ChoiceList* filter, const QString& all, const QStringList& values) {
+    if (filter == nullptr) return;
+    QStringList choices{all};
+    choices += values;
+    filter->set_choices(choices);
+    if (!choices.contains(filter->text())) filter->set_text(all);
+}
+
+}  // namespace
+
+TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
+    : QMainWindow(nullptr), db(store), dialogs(box_dialogs) {
+    setWindowTitle(QStringLiteral("%1 - %2").arg(qs(APP_NAME), qs(PUBLISHER)));
+    resize(1180, 790);
+    setMinimumSize(980, 680);
+
+    timer_project_combo = new ChoiceList;
+    entry_project_combo = new ChoiceList;
+    entry_category_combo = new ChoiceList;
+    report_project_combo = new ChoiceList;
+    report_category_combo = new ChoiceList;
+    unplaced_.lists = {timer_project_combo, entry_project_combo, entry_category_combo, report_project_combo,
+                       report_category_combo};
+
+    _configure_style();
+    _build_menu();
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    _build_header();
+
+    timer_bar_area = new QVBoxLayout;
+    timer_bar_area->setContentsMargins(16, 14, 16, 8);
+    timer_bar_area->setSpacing(0);
+    column->addLayout(timer_bar_area);
+
+    _build_tabs();
+
+    refresh_all();
+
+    tick_timer = new QTimer(this);
+    tick_timer->setSingleShot(true);
+    connect(tick_timer, &QTimer::timeout, this, &TimeTrackerApp::_tick);
+    tick_timer->start(TICK_FIRST_MS);
+}
+
+TimeTrackerApp::~TimeTrackerApp() = default;
+
+TimeTrackerApp::UnplacedLists::~UnplacedLists() {
+    for (QWidget* list : lists) {
+        if (list->parent() == nullptr) delete list;
+    }
+}
+
+void TimeTrackerApp::_configure_style() {
+    // Fusion draws buttons, tabs and headings in the colours the sheet gives them.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    setStyleSheet(main_style_sheet());
+}
+
+void TimeTrackerApp::_build_menu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    backup_action = file->addAction(QStringLiteral("Back up database..."));
+    restore_action = file->addAction(QStringLiteral("Restore database..."));
+    // Enabled by the Settings & data tab, which owns backing up and restoring.
+    backup_action->setEnabled(false);
+    restore_action->setEnabled(false);
+    file->addSeparator();
+    exit_action = file->addAction(QStringLiteral("Exit"));
+    connect(exit_action, &QAction::triggered, this, &TimeTrackerApp::on_close);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    about_action = help->addAction(QStringLiteral("About"));
+    connect(about_action, &QAction::triggered, this, &TimeTrackerApp::show_about);
+}
+
+void TimeTrackerApp::_build_header() {
+    // A plain frame that carries its own colours: it stays outside the named styles.
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("header_band"));
+    header->setFixedHeight(HEADER_HEIGHT);
+    header->setStyleSheet(
+        QStringLiteral("QFrame#header_band { background-color: %1; }").arg(QLatin1String(NAVY)));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 9, 24, 9);
+    row->setSpacing(0);
+
+    auto* brand = new QVBoxLayout;
+    brand->setContentsMargins(0, 0, 0, 0);
+    brand->setSpacing(0);
+    auto* name = new QLabel(qs(APP_NAME));
+    set_style_class(name, "Header.TLabel");
+    auto* created_by = new QLabel(QStringLiteral("Created by %1").arg(qs(PUBLISHER)));
+    set_style_class(created_by, "Brand.TLabel");
+    brand->addWidget(name);
+    brand->addWidget(created_by);
+    row->addLayout(brand);
+    row->addStretch(1);
+
+    status_line = new QLabel(QStringLiteral("Ready"));
+    status_line->setObjectName(QStringLiteral("status_line"));
+    status_line->setFont(ui_font(9));
+    status_line->setStyleSheet(QStringLiteral("QLabel#status_line { background-color: %1; color: %2; }")
+                                   .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
+    row->addWidget(status_line, 0, Qt::AlignVCenter | Qt::AlignRight);
+
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(header);
+}
+
+void TimeTrackerApp::_build_tabs() {
+    notebook = new QTabWidget;
+    notebook->setDocumentMode(false);
+    dashboard_page = make_page();
+    entries_page = make_page();
+    projects_page = make_page();
+    reports_page = make_page();
+    settings_page = make_page();
+    notebook->addTab(dashboard_page, QStringLiteral("Overview"));
+    notebook->addTab(entries_page, QStringLiteral("Time entries"));
+    notebook->addTab(projects_page, QStringLiteral("Projects"));
+    notebook->addTab(reports_page, QStringLiteral("Reports"));
+    notebook->addTab(settings_page, QStringLiteral("Settings & data"));
+    notebook->setCurrentIndex(0);
+
+    auto* holder = new QVBoxLayout;
+    holder->setContentsMargins(16, 0, 16, 16);
+    holder->addWidget(notebook);
+    // The notebook takes every spare pixel and so gives up height first.
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->addLayout(holder, 1);
+}
+
+void TimeTrackerApp::refresh_all() {
+    refresh_timer_projects();
+    set_status(db.active_timer() ? QStringLiteral("Timer recovered and running") : QStringLiteral("Ready"));
+}
+
+void TimeTrackerApp::refresh_timer_projects() {
+    ProjectChoices choices = project_choices(db.list_projects(false));
+    project_labels = std::move(choices.map);
+    const QStringList labels = qs_list(choices.labels);
+
+    const QString noted = timer_project_combo->text();
+    timer_project_combo->set_choices(labels);
+    if (!labels.contains(noted)) timer_project_combo->set_text(labels.isEmpty() ? QString() : labels.first());
+
+    set_filter_choices(entry_project_combo, QLatin1String(ALL_PROJECTS), labels);
+    set_filter_choices(report_project_combo, QLatin1String(ALL_PROJECTS), labels);
+
+    const QStringList categories = qs_list(db.categories());
+    set_filter_choices(entry_category_combo, QLatin1String(ALL_CATEGORIES), categories);
+    set_filter_choices(report_category_combo, QLatin1String(ALL_CATEGORIES), categories);
+}
+
+TableView* TimeTrackerApp::_make_tree(QWidget* parent, std::vector<TableColumn> columns) {
+    return new TableView(std::move(columns), parent);
+}
+
+std::optional<std::int64_t> TimeTrackerApp::_selected_id(TableView* table, const QString& noun) {
+    const std::optional<QString> key = table->selected_key();
+    if (!key) {
+        dialogs.information(this, QStringLiteral("Select %1").arg(noun),
+                            QStringLiteral("Select a %1 first.").arg(noun));
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong id = key->toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+std::optional<std::int64_t> TimeTrackerApp::_filter_project_id(const QString& label) const {
+    return project_labels.find(utf8(label));
+}
+
+std::optional<bool> TimeTrackerApp::_filter_billable(const QString& label) {
+    if (label == QLatin1String("Billable")) return true;
+    if (label == QLatin1String("Non-billable")) return false;
+    return std::nullopt;
+}
+
+void TimeTrackerApp::show_about() {
+    dialogs.information(
+        this, QStringLiteral("About %1").arg(qs(APP_NAME)),
+        QStringLiteral("%1\nVersion %2\n\n%3").arg(qs(APP_NAME), qs(APP_VERSION), QLatin1String(ABOUT_TEXT)));
+}
+
+void TimeTrackerApp::on_close() {
+    if (closing_) return;
+    closing_ = true;
+    tick_timer->stop();
+    db.close();
+    hide();
+    deleteLater();
+}
+
+void TimeTrackerApp::closeEvent(QCloseEvent* event) {
+    event->accept();
+    on_close();
+}
+
+QString TimeTrackerApp::status_text() const {
+    return status_line->text();
+}
+
+void TimeTrackerApp::set_status(const QString& text) {
+    status_line->setText(text);
+}
+
+void TimeTrackerApp::_tick() {
+    tick_timer->start(TICK_EVERY_MS);
+}
+
+}  // namespace quorvin

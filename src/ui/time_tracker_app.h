@@ -1,0 +1,114 @@
+// TimeTrackerApp: the main window, its style, menu, header band, notebook and shared operations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "database/time_tracker_db.h"
+#include "ui/dialogs.h"
+#include "ui/project_labels.h"
+#include "ui/table_view.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace quorvin {
+
+class ChoiceList;
+
+inline constexpr char ALL_PROJECTS[] = "All projects";
+inline constexpr char ALL_CATEGORIES[] = "All categories";
+inline constexpr char ABOUT_TEXT[] = "Local desktop time tracking and billing reports.";
+
+// The application window. It uses the process's store until on_close closes it. Its tabs' operations
+// are members too, so the shared state below is one object's state.
+class TimeTrackerApp : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int TICK_FIRST_MS = 500;
+    static constexpr int TICK_EVERY_MS = 1000;
+
+    explicit TimeTrackerApp(TimeTrackerDB& db, Dialogs& dialogs = qt_dialogs());
+    ~TimeTrackerApp() override;
+
+    // Reloads every view after a change, then sets the status line from the active timer.
+    void refresh_all();
+    // Rebuilds project_labels and the choices of the timer bar's project list and the four filters.
+    void refresh_timer_projects();
+
+    // The holder frame of a table inside `parent`, with the table view; place the returned widget.
+    static TableView* _make_tree(QWidget* parent, std::vector<TableColumn> columns);
+    // The selected row's id, or an information box "Select {noun}" and no id.
+    std::optional<std::int64_t> _selected_id(TableView* table, const QString& noun);
+    std::optional<std::int64_t> _filter_project_id(const QString& label) const;
+    static std::optional<bool> _filter_billable(const QString& label);
+
+    void show_about();
+    // Closes the store and destroys the window (deferred), which ends start-up's event loop.
+    void on_close();
+
+    QString status_text() const;
+    void set_status(const QString& text);
+
+    TimeTrackerDB& db;
+    Dialogs& dialogs;
+    LabelMap project_labels;                       // active projects only
+    std::optional<std::string> idle_notified_for;  // started_at of the timer the idle watch acted on
+
+    // The pick lists that refresh_timer_projects fills. The window creates them before its
+    // builders run so that the pick lists work from the start; the builder of the timer bar and
+    // of each tab places them in its layout (which takes them over and shows them).
+    ChoiceList* timer_project_combo = nullptr;
+    ChoiceList* entry_project_combo = nullptr;
+    ChoiceList* entry_category_combo = nullptr;
+    ChoiceList* report_project_combo = nullptr;
+    ChoiceList* report_category_combo = nullptr;
+
+    QLabel* status_line = nullptr;
+    // The timer bar is placed here, with its margins already set.
+    QVBoxLayout* timer_bar_area = nullptr;
+    QTabWidget* notebook = nullptr;
+    QFrame* dashboard_page = nullptr;
+    QFrame* entries_page = nullptr;
+    QFrame* projects_page = nullptr;
+    QFrame* reports_page = nullptr;
+    QFrame* settings_page = nullptr;
+
+    QAction* backup_action = nullptr;
+    QAction* restore_action = nullptr;
+    QAction* exit_action = nullptr;
+    QAction* about_action = nullptr;
+
+    // The one-shot timer of _tick, re-armed at the end of each run.
+    QTimer* tick_timer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _configure_style();
+    void _build_menu();
+    void _build_header();
+    void _build_tabs();
+    void _tick();
+
+    // Deletes, with the window, the pick lists that no builder has placed (also when construction
+    // fails half-way, since members are destroyed even then).
+    struct UnplacedLists {
+        std::vector<QWidget*> lists;
+        ~UnplacedLists();
+    };
+    UnplacedLists unplaced_;
+    bool closing_ = false;
+};
+
+}  // namespace quorvin
