@@ -1,0 +1,52 @@
+// A scripted stand-in for the dialogs seam: records every box and file dialog and answers from queues.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace quorvin::testing {
+
+struct DialogCall {
+    QWidget* owner = nullptr;
+    std::string kind;  // "information", "warning", "error", "question", "open_file", "save_file"
+    std::string title;
+    std::string text;  // the box text; empty for file dialogs
+
+    bool operator==(const DialogCall&) const = default;
+};
+
+void PrintTo(const DialogCall& call, std::ostream* out);
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    std::vector<DialogCall> calls;
+    // What the next questions answer; an unexpected question fails the test and answers no.
+    std::deque<bool> answers;
+    // What the next file dialogs give; nullopt stands for cancel. An unexpected one fails the test.
+    std::deque<std::optional<QString>> files;
+    std::vector<FileDialogOptions> file_options;
+    // Runs after a call is recorded and before it returns, as if while the box were open.
+    std::function<void(const DialogCall&)> on_call;
+
+    void information(QWidget* owner, const QString& title, const QString& text) override;
+    void warning(QWidget* owner, const QString& title, const QString& text) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    std::optional<QString> open_file(QWidget* owner, const QString& title,
+                                     const FileDialogOptions& options) override;
+    std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                     const FileDialogOptions& options) override;
+
+private:
+    void record(QWidget* owner, const char* kind, const QString& title, const QString& text);
+    std::optional<QString> next_file(QWidget* owner, const char* kind, const QString& title,
+                                     const FileDialogOptions& options);
+};
+
+}  // namespace quorvin::testing

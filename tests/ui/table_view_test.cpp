@@ -1,0 +1,130 @@
+// The table view of the tabs: columns, stretching, selection, rows, double-click.
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "ui/style.h"
+#include "ui/table_view.h"
+
+namespace quorvin {
+namespace {
+
+std::vector<TableColumn> entry_columns() {
+    return {{"date", "Date", 90},  {"project", "Project", 220}, {"hours", "Hours", 40},
+            {"name", "Name", 110}, {"notes", "Notes", 330},     {"billable", "Billable", 70}};
+}
+
+std::vector<TableRow> numbered_rows(int count) {
+    std::vector<TableRow> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        rows.push_back({QString::number(i + 1), {"2024-05-06", "Acme", "1.00", "n", "notes", "Yes"}});
+    }
+    return rows;
+}
+
+TEST(TableView, ColumnsAndLookAsGiven) {
+    QWidget parent;
+    auto* table = new TableView(entry_columns(), &parent);
+    ASSERT_EQ(table->parent(), &parent);
+    QTableView* view = table->view();
+    EXPECT_EQ(style_class(table), "White.TFrame");
+    EXPECT_EQ(view->parent(), table);
+    ASSERT_EQ(table->model()->columnCount(), 6);
+    const QStringList headings{"Date", "Project", "Hours", "Name", "Notes", "Billable"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(table->model()->headerData(i, Qt::Horizontal).toString(), headings[i]);
+    }
+    EXPECT_EQ(view->columnWidth(0), 90);
+    EXPECT_EQ(view->columnWidth(2), 55);  // below the minimum width
+    EXPECT_EQ(view->horizontalHeader()->minimumSectionSize(), 55);
+    EXPECT_FALSE(view->verticalHeader()->isVisible());
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    table->set_rows(numbered_rows(3));
+    EXPECT_EQ(view->rowHeight(0), 27);
+}
+
+// Only `name`, `notes` and `project` take up width gained or lost; they share it by their widths.
+TEST(TableView, OnlyNameNotesAndProjectStretch) {
+    for (const int width : {1400, 700, 300}) {
+        SCOPED_TRACE(width);
+        TableView table(entry_columns());
+        table.resize(width, 300);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        QTableView* view = table.view();
+        EXPECT_EQ(view->columnWidth(0), 90);
+        EXPECT_EQ(view->columnWidth(2), 55);
+        EXPECT_EQ(view->columnWidth(5), 70);
+        const int available = view->viewport()->width() - (90 + 55 + 70);
+        const int stretch_total = 220 + 110 + 330;
+        for (const auto& [column, initial] : {std::pair{1, 220}, std::pair{3, 110}, std::pair{4, 330}}) {
+            EXPECT_EQ(view->columnWidth(column), std::max(55, available * initial / stretch_total)) << column;
+        }
+    }
+}
+
+TEST(TableView, ClickSelectsOneRowAndGivesItsKey) {
+    TableView table(entry_columns());
+    table.resize(900, 400);
+    table.set_rows(numbered_rows(8));
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    EXPECT_EQ(table.selected_key(), std::nullopt);
+    QTableView* view = table.view();
+    const auto click = [&](int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(table.model()->index(row, 1)).center());
+    };
+    click(2);
+    EXPECT_EQ(table.selected_key(), "3");
+    click(5);
+    EXPECT_EQ(table.selected_key(), "6");
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    table.clear();
+    EXPECT_EQ(table.selected_key(), std::nullopt);
+}
+
+TEST(TableView, LeftDoubleClickReportsTheRowKey) {
+    TableView table(entry_columns());
+    table.resize(900, 400);
+    table.set_rows(numbered_rows(4));
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QSignalSpy spy(&table, &TableView::row_double_clicked);
+    QTableView* view = table.view();
+    const QPoint row_two = view->visualRect(table.model()->index(1, 0)).center();
+    QTest::mouseDClick(view->viewport(), Qt::RightButton, {}, row_two);
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row_two);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toString(), "2");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, view->viewport()->height() - 3));
+    EXPECT_EQ(spy.count(), 1);  // below the last row
+}
+
+TEST(TableView, ManyRowsFillInOneReset) {
+    TableView table(entry_columns());
+    table.set_rows(numbered_rows(10));
+    QSignalSpy resets(table.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(table.model(), &QAbstractItemModel::rowsInserted);
+    table.set_rows(numbered_rows(100000));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(table.row_count(), 100000);
+    EXPECT_EQ(table.model()->data(table.model()->index(99999, 1)).toString(), "Acme");
+    EXPECT_TRUE(table.select_key("100000"));
+    EXPECT_EQ(table.selected_key(), "100000");
+    EXPECT_FALSE(table.select_key("100001"));
+}
+
+}  // namespace
+}  // namespace quorvin
