@@ -366,7 +366,7 @@ struct Decimal::Ops {
         }
         if (rounds_up(context.rounding, d.negative_, half_cmp, nonzero, last_digit)) kept += 1;
         if (digit_count(kept) > precision) return std::nullopt;
-        context.rounded = true;
+        context.rounded = context.rounded || !zero(d);
         context.inexact = context.inexact || nonzero;
         return make(d.negative_, target, std::move(kept));
     }

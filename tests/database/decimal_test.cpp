@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quorvin {
 namespace {
@@ -224,6 +233,208 @@ TEST(Decimal, ToInt64OnlyForWholeNumbersInRange) {
     EXPECT_FALSE(dec("1E+19").to_int64().has_value());
     EXPECT_EQ(Decimal(INT64_MIN).to_int64(), INT64_MIN);
     EXPECT_EQ(Decimal(INT64_MAX).to_string(), "9223372036854775807");
+}
+
+// ---- Conformance with the General Decimal Arithmetic test files (*.decTest) ----
+
+std::optional<std::filesystem::path> find_dectest_folder() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+    const auto add_matches = [&](const fs::path& parent, const std::string& prefix, const fs::path& rest) {
+        std::error_code error;
+        if (!fs::is_directory(parent, error)) return;
+        for (const auto& entry : fs::directory_iterator(parent, error)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                candidates.push_back(entry.path() / rest);
+        }
+    };
+    std::vector<fs::path> pythons;
+    std::error_code error;
+    if (fs::is_directory("/root/.pyenv/versions", error)) {
+        for (const auto& version : fs::directory_iterator("/root/.pyenv/versions", error))
+            add_matches(version.path() / "lib", "python3", "test/decimaltestdata");
+    }
+    add_matches("/usr/lib", "python3", "test/decimaltestdata");
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& candidate : candidates) {
+        if (fs::exists(candidate / "add.decTest", error)) return candidate;
+    }
+    return std::nullopt;
+}
+
+// Splits a test line into tokens: white space separates, quotes group (a doubled quote stands for
+// itself), and "--" outside quotes starts a comment.
+std::vector<std::string> tokenize(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i >= line.size()) break;
+        if (line.compare(i, 2, "--") == 0) break;
+        std::string token;
+        if (line[i] == '\'' || line[i] == '"') {
+            const char quote = line[i++];
+            while (i < line.size()) {
+                if (line[i] == quote) {
+                    if (i + 1 < line.size() && line[i + 1] == quote) {
+                        token.push_back(quote);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                token.push_back(line[i++]);
+            }
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                token.push_back(line[i++]);
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::optional<Rounding> rounding_named(const std::string& name) {
+    static const std::map<std::string, Rounding> names = {{"half_even", Rounding::half_even},
+                                                          {"half_up", Rounding::half_up},
+                                                          {"half_down", Rounding::half_down},
+                                                          {"down", Rounding::down},
+                                                          {"up", Rounding::up},
+                                                          {"floor", Rounding::floor},
+                                                          {"ceiling", Rounding::ceiling},
+                                                          {"05up", Rounding::zero_five_up}};
+    const auto found = names.find(name);
+    if (found == names.end()) return std::nullopt;
+    return found->second;
+}
+
+struct DecTestCounts {
+    int ran = 0;
+    int skipped = 0;
+};
+
+// Runs the add, subtract, multiply, divide and quantize cases of one file. Cases that need what the
+// type does not model (special values, exponent limits: overflow, underflow, subnormal and clamped
+// results) are skipped and counted.
+DecTestCounts run_dectest_file(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    EXPECT_TRUE(in.good()) << file;
+    DecTestCounts counts;
+    Decimal::Context base;
+    std::int64_t max_exponent = 999999999;
+    std::int64_t min_exponent = -999999999;
+    bool rounding_known = true;
+    static const std::set<std::string> operations = {"add", "subtract", "multiply", "divide", "quantize"};
+    static const std::set<std::string> unmodelled_flags = {"overflow",
+                                                           "underflow",
+                                                           "subnormal",
+                                                           "clamped",
+                                                           "division_by_zero",
+                                                           "division_impossible",
+                                                           "division_undefined",
+                                                           "lost_digits",
+                                                           "insufficient_storage"};
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> tokens = tokenize(line);
+        if (tokens.empty()) continue;
+        if (tokens[0].back() == ':') {
+            const std::string key = lower(tokens[0].substr(0, tokens[0].size() - 1));
+            const std::string value = tokens.size() > 1 ? lower(tokens[1]) : "";
+            if (key == "precision") base.precision = std::stoi(value);
+            if (key == "maxexponent") max_exponent = std::stoll(value);
+            if (key == "minexponent") min_exponent = std::stoll(value);
+            if (key == "rounding") {
+                const auto rounding = rounding_named(value);
+                rounding_known = rounding.has_value();
+                if (rounding) base.rounding = *rounding;
+            }
+            continue;
+        }
+        if (tokens.size() < 2 || operations.count(lower(tokens[1])) == 0) continue;
+        const std::string& id = tokens[0];
+        const std::string operation = lower(tokens[1]);
+        const auto arrow = std::find(tokens.begin(), tokens.end(), "->");
+        if (arrow == tokens.end() || arrow + 1 == tokens.end() || arrow - tokens.begin() != 4) {
+            ++counts.skipped;
+            continue;
+        }
+        const std::string& expected = *(arrow + 1);
+        std::set<std::string> flags;
+        for (auto flag = arrow + 2; flag != tokens.end(); ++flag)
+            flags.insert(lower(*flag));
+
+        const auto a = Decimal::from_string(tokens[2]);
+        const auto b = Decimal::from_string(tokens[3]);
+        const bool expects_invalid = lower(expected) == "nan" && flags.count("invalid_operation") != 0;
+        const auto expected_value = Decimal::from_string(expected);
+        bool skip =
+            !a || !b || !rounding_known || (!expected_value && !(operation == "quantize" && expects_invalid));
+        for (const auto& flag : flags)
+            skip = skip || unmodelled_flags.count(flag) != 0;
+        if (expected_value) {
+            const std::int64_t adjusted = expected_value->exponent64() + expected_value->digits() - 1;
+            skip = skip || adjusted > max_exponent || adjusted < min_exponent;
+        }
+        if (!skip && operation == "quantize") {
+            const std::int64_t target = b->exponent64();
+            const std::int64_t adjusted = a->exponent64() + a->digits() - 1;
+            skip = target > max_exponent || target < min_exponent - (base.precision - 1) ||
+                   adjusted > max_exponent;
+        }
+        // Quotients at enormous precisions need as many digits; no value of this system comes near.
+        skip = skip || (operation == "divide" && base.precision > 10000);
+        if (skip) {
+            ++counts.skipped;
+            continue;
+        }
+        ++counts.ran;
+        Decimal::Context context = base;
+        std::optional<Decimal> result;
+        if (operation == "add") result = Decimal::add(*a, *b, context);
+        if (operation == "subtract") result = Decimal::subtract(*a, *b, context);
+        if (operation == "multiply") result = Decimal::multiply(*a, *b, context);
+        if (operation == "divide") result = Decimal::divide(*a, *b, context);
+        if (operation == "quantize") result = a->quantize(b->exponent64(), context);
+        if (expects_invalid) {
+            EXPECT_FALSE(result.has_value()) << id << ": " << line;
+            continue;
+        }
+        if (!result) {
+            ADD_FAILURE() << id << ": no result for " << line;
+            continue;
+        }
+        EXPECT_EQ(result->to_string(), expected) << id << ": " << line;
+        EXPECT_EQ(context.inexact, flags.count("inexact") != 0) << id << " (Inexact): " << line;
+        EXPECT_EQ(context.rounded, flags.count("rounded") != 0) << id << " (Rounded): " << line;
+    }
+    return counts;
+}
+
+TEST(DecimalConformance, GeneralDecimalArithmeticTestFiles) {
+    const auto folder = find_dectest_folder();
+    if (!folder) GTEST_SKIP() << "no decTest files found";
+    DecTestCounts total;
+    for (const char* name :
+         {"add", "subtract", "multiply", "divide", "quantize", "ddAdd", "ddSubtract", "ddMultiply",
+          "ddDivide", "ddQuantize", "dqAdd", "dqSubtract", "dqMultiply", "dqDivide", "dqQuantize"}) {
+        const auto file = *folder / (std::string(name) + ".decTest");
+        if (!std::filesystem::exists(file)) continue;
+        const DecTestCounts counts = run_dectest_file(file);
+        std::printf("%-12s ran %5d, skipped %4d\n", name, counts.ran, counts.skipped);
+        total.ran += counts.ran;
+        total.skipped += counts.skipped;
+    }
+    std::printf("%-12s ran %5d, skipped %4d (from %s)\n", "total", total.ran, total.skipped, folder->c_str());
+    EXPECT_GT(total.ran, 5000);
 }
 
 }  // namespace
