@@ -127,6 +127,25 @@ struct Cut {
     bool inexact = false;
 };
 
+// Quotient and remainder in one step; machine words when both fit, which is the common case.
+uint128_t divide_with_rest(uint128_t n, uint128_t d, uint128_t& rest) {
+    if ((n >> 64) == 0 && (d >> 64) == 0) {
+        const auto n64 = static_cast<std::uint64_t>(n);
+        const auto d64 = static_cast<std::uint64_t>(d);
+        const std::uint64_t q = n64 / d64;
+        rest = n64 - q * d64;
+        return q;
+    }
+    const uint128_t q = n / d;
+    rest = n - q * d;
+    return q;
+}
+BigInt divide_with_rest(const BigInt& n, const BigInt& d, BigInt& rest) {
+    BigInt q;
+    boost::multiprecision::divide_qr(n, d, q, rest);
+    return q;
+}
+
 uint128_t pow10_as(uint128_t, std::int64_t n) {
     return POW10[static_cast<std::size_t>(n)];
 }
@@ -134,7 +153,10 @@ BigInt pow10_as(const BigInt&, std::int64_t n) {
     return big_pow10(n);
 }
 unsigned last_digit_of(uint128_t v) {
-    return static_cast<unsigned>(v % 10);
+    // 2^64 leaves 6 when divided by 10; this keeps the work in machine words.
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    const auto low = static_cast<std::uint64_t>(v);
+    return static_cast<unsigned>((high % 10 * 6 + low % 10) % 10);
 }
 unsigned last_digit_of(const BigInt& v) {
     return static_cast<unsigned>(static_cast<std::uint32_t>(v % 10));
@@ -159,8 +181,8 @@ Cut round_to(C& coefficient, std::int64_t& exponent, std::int64_t precision, Rou
     C kept = coefficient;
     if (drop > 0) {
         const C unit = pow10_as(coefficient, drop);
-        kept = coefficient / unit;
-        C rest = coefficient % unit;
+        C rest;
+        kept = divide_with_rest(coefficient, unit, rest);
         C twice = rest * 2;
         half_cmp = twice < unit ? -1 : (twice > unit ? 1 : (sticky ? 1 : 0));
         nonzero = nonzero || !is_zero_value(rest);
@@ -180,9 +202,15 @@ Cut round_to(C& coefficient, std::int64_t& exponent, std::int64_t precision, Rou
 template <class C>
 void strip_zeros_to(C& coefficient, std::int64_t& exponent, std::int64_t ideal) {
     if (is_zero_value(coefficient)) return;
-    while (exponent < ideal && last_digit_of(coefficient) == 0) {
-        coefficient /= 10;
-        exponent += 1;
+    // Strip in steps of 16, 8, 4, 2 and 1 digits to keep the number of divisions small.
+    for (std::int64_t step = 16; step >= 1; step /= 2) {
+        while (ideal - exponent >= step) {
+            C rest;
+            C shorter = divide_with_rest(coefficient, pow10_as(coefficient, step), rest);
+            if (!is_zero_value(rest)) break;
+            coefficient = std::move(shorter);
+            exponent += step;
+        }
     }
 }
 
@@ -310,24 +338,47 @@ struct Decimal::Ops {
         const std::int64_t ideal = a.exponent_ - b.exponent_;
         if (zero(a)) return make(negative, ideal, uint128_t{0});
         const std::int64_t precision = context.precision;
+        const std::int64_t a_digits = digits(a);
+        const std::int64_t b_digits = digits(b);
+        if (!a.big_ && !b.big_ && precision <= FAST_PRECISION_LIMIT &&
+            precision + b_digits <= FAST_DIGITS_LIMIT && precision + b_digits - a_digits >= 0) {
+            // Scale the dividend so that the quotient has exactly `precision` digits: then a single
+            // division gives the digits, and its remainder decides the rounding.
+            std::int64_t scale = precision + b_digits - a_digits;
+            uint128_t dividend = a.small_ * POW10[static_cast<std::size_t>(scale)];
+            const bool one_less = dividend >= b.small_ * POW10[static_cast<std::size_t>(precision)];
+            if (!one_less || scale > 0) {
+                if (one_less) dividend = a.small_ * POW10[static_cast<std::size_t>(--scale)];
+                uint128_t rest = 0;
+                uint128_t quotient = divide_with_rest(dividend, b.small_, rest);
+                std::int64_t exponent = ideal - scale;
+                const bool nonzero = rest != 0;
+                const uint128_t twice = rest * 2;
+                const int half_cmp = twice < b.small_ ? -1 : (twice > b.small_ ? 1 : 0);
+                if (rounds_up(context.rounding, negative, half_cmp, nonzero, last_digit_of(quotient))) {
+                    quotient += 1;
+                    if (quotient == POW10[static_cast<std::size_t>(precision)]) {
+                        quotient = POW10[static_cast<std::size_t>(precision - 1)];
+                        exponent += 1;
+                    }
+                }
+                if (!nonzero) strip_zeros_to(quotient, exponent, ideal);
+                context.rounded = context.rounded || nonzero;
+                context.inexact = context.inexact || nonzero;
+                return make(negative, exponent, quotient);
+            }
+        }
         // Scale the dividend so that the integer quotient has at least precision + 1 digits.
-        const std::int64_t shift = std::max<std::int64_t>(0, precision + 1 + digits(b) - digits(a));
+        const std::int64_t shift = std::max<std::int64_t>(0, precision + 1 + b_digits - a_digits);
         std::int64_t exponent = ideal - shift;
         Cut cut;
         Decimal result;
-        if (!a.big_ && !b.big_ && precision <= FAST_PRECISION_LIMIT &&
-            digit_count(a.small_) + shift <= FAST_DIGITS_LIMIT) {
-            const uint128_t dividend = a.small_ * POW10[static_cast<std::size_t>(shift)];
-            uint128_t quotient = dividend / b.small_;
-            const bool sticky = dividend % b.small_ != 0;
-            cut = round_to(quotient, exponent, precision, context.rounding, negative, sticky);
-            if (!cut.inexact) strip_zeros_to(quotient, exponent, ideal);
-            result = make(negative, exponent, quotient);
-        } else {
+        {
             BigInt dividend = big(a) * big_pow10(shift);
             const BigInt divisor = big(b);
-            BigInt quotient = dividend / divisor;
-            const bool sticky = !BigInt(dividend % divisor).is_zero();
+            BigInt rest;
+            BigInt quotient = divide_with_rest(dividend, divisor, rest);
+            const bool sticky = !rest.is_zero();
             cut = round_to(quotient, exponent, precision, context.rounding, negative, sticky);
             if (!cut.inexact) strip_zeros_to(quotient, exponent, ideal);
             result = make(negative, exponent, std::move(quotient));
