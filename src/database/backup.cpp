@@ -1,1 +1,319 @@
-// backup: filled in by its own change.
+// Whole data files: backup of the live database, validation of a candidate file, restore from a backup.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "database/restore_hooks.h"
+#include "database/time_tracker_db.h"
+#include "platform/platform.h"
+
+namespace quorvin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view INTEGRITY_CHECK_SQL = "PRAGMA integrity_check";
+constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";
+constexpr std::string_view EXCLUSIVE_LOCKING_SQL = "PRAGMA locking_mode = EXCLUSIVE";
+constexpr std::string_view NORMAL_LOCKING_SQL = "PRAGMA locking_mode = NORMAL";
+constexpr std::string_view TAKE_LOCK_SQL = "BEGIN EXCLUSIVE; COMMIT;";
+constexpr std::string_view TOUCH_FILE_SQL = "SELECT count(*) FROM sqlite_master";
+constexpr std::string_view CHECKPOINT_SQL = "PRAGMA wal_checkpoint(TRUNCATE)";
+
+// How long a restore waits for other connections to let go of the data file. Another process of the
+// application keeps the file open for as long as it runs, so waiting longer only freezes the window.
+constexpr int SOLE_ACCESS_WAIT_MS = 1000;
+
+constexpr std::string_view RESTORE_FAILED = "Restore failed; the current database was preserved: {}";
+constexpr std::string_view IN_USE =
+    "the data file is in use by another program; close other Quorvin Time Tracker windows and quick "
+    "actions and try again";
+
+// The files SQLite keeps beside a database while connections use it.
+constexpr std::string_view SIDE_FILE_SUFFIXES[] = {"-wal", "-shm", "-journal"};
+
+fs::path side_file(const fs::path& database, std::string_view suffix) {
+    fs::path result = database;
+    result += std::string(suffix);
+    return result;
+}
+
+// Absolute with links resolved; where the file system cannot answer, the absolute path as written,
+// so that the caller's own open reports the problem.
+fs::path resolved(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    fs::path real = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : real;
+}
+
+bool exists_entry(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Removes a file (or link) at `path`, never a folder: a folder standing there is not ours.
+void remove_file_at(const fs::path& path, std::error_code& error) {
+    error.clear();
+    const auto status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status) || fs::is_directory(status)) return;
+    fs::remove(path, error);
+}
+
+fs::path restore_temporary_path(const fs::path& data_file) {
+    // path::extension() does not count a leading dot as the start of an extension.
+    fs::path temporary = data_file;
+    temporary.replace_extension(".restore.tmp");
+    return temporary;
+}
+
+std::string pre_restore_file_name(std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
+    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
+    return fmt::format("pre-restore-{:%Y%m%d-%H%M%S}-{:06}.db", local, micros);
+}
+
+// sqlite3_backup handle, finished on destruction.
+class OnlineBackup {
+public:
+    OnlineBackup(sqlite::Connection& destination, sqlite::Connection& source)
+        : destination_(destination),
+          backup_(sqlite3_backup_init(destination.handle(), "main", source.handle(), "main")) {
+        if (backup_ == nullptr) destination_.fail(sqlite3_errcode(destination_.handle()));
+    }
+    ~OnlineBackup() {
+        if (backup_ != nullptr) sqlite3_backup_finish(backup_);
+    }
+    OnlineBackup(const OnlineBackup&) = delete;
+    OnlineBackup& operator=(const OnlineBackup&) = delete;
+
+    // Copies every page in one step, so the copy is one consistent snapshot.
+    void copy_all() {
+        const int step = sqlite3_backup_step(backup_, -1);
+        const int finish = sqlite3_backup_finish(backup_);
+        backup_ = nullptr;
+        // After finish, the destination connection carries the error of the failed step.
+        if (step != SQLITE_DONE) destination_.fail(finish != SQLITE_OK ? finish : step);
+        if (finish != SQLITE_OK) destination_.fail(finish);
+    }
+
+private:
+    sqlite::Connection& destination_;
+    sqlite3_backup* backup_;
+};
+
+// Reading a database in WAL mode makes SQLite create the -wal and -shm files beside it, even on a
+// read-only connection, and a read-only connection cannot remove them when it closes. Those that a
+// validation created are removed again, so that looking at a backup leaves its folder as it was.
+class SideFileCleanup {
+public:
+    explicit SideFileCleanup(const fs::path& database) : database_(database) {
+        for (std::size_t i = 0; i < std::size(SIDE_FILE_SUFFIXES); ++i)
+            existed_[i] = exists_entry(side_file(database_, SIDE_FILE_SUFFIXES[i]));
+    }
+    // Call after the connection has closed. A log that holds anything means that some other
+    // connection has begun to use the file meanwhile; its files are then left alone.
+    void run() const {
+        std::error_code error;
+        const fs::path wal = side_file(database_, "-wal");
+        if (!existed_[0] && exists_entry(wal) && fs::file_size(wal, error) != 0) return;
+        for (std::size_t i = 0; i < std::size(SIDE_FILE_SUFFIXES); ++i) {
+            if (!existed_[i]) remove_file_at(side_file(database_, SIDE_FILE_SUFFIXES[i]), error);
+        }
+    }
+
+private:
+    fs::path database_;
+    bool existed_[std::size(SIDE_FILE_SUFFIXES)] = {};
+};
+
+// Sole access to the data file while a restore replaces it.
+//
+// In WAL mode every connection holds a shared lock on the database file from its first read until
+// it closes, also while idle: SQLite relies on it to know whether a connection that wants to leave
+// WAL mode, or the last one to close (which deletes the -wal and -shm files), is alone. Every store
+// reads at once when it connects, so each running process of the application holds that lock.
+// In exclusive locking mode a write transaction on a WAL database asks for an exclusive lock on the
+// database file, which the operating system grants only while no other connection of any process
+// holds a lock on it; SQLite then keeps it until the connection closes. So a BEGIN EXCLUSIVE that
+// succeeds proves that no other connection is open, and no new one can attach until we close: a
+// newcomer's first read waits for the lock and gives up with "database is locked".
+// A data file that the file system could not put into WAL mode is locked only during transactions;
+// there an idle connection of another process cannot be seen.
+class SoleAccess {
+public:
+    explicit SoleAccess(sqlite::Connection& conn) : conn_(conn) {
+        sqlite3_busy_timeout(conn_.handle(), SOLE_ACCESS_WAIT_MS);
+        try {
+            conn_.prepare(EXCLUSIVE_LOCKING_SQL).run();
+            conn_.exec(TAKE_LOCK_SQL);
+            // Holding the lock, the log can be emptied into the database file completely, so that
+            // nothing of the old database remains in a -wal file once the connection closes.
+            auto checkpoint = conn_.prepare(CHECKPOINT_SQL);
+            checkpoint.run();
+        } catch (...) {
+            release();
+            throw;
+        }
+        sqlite3_busy_timeout(conn_.handle(), BUSY_TIMEOUT_MS);
+    }
+    SoleAccess(const SoleAccess&) = delete;
+    SoleAccess& operator=(const SoleAccess&) = delete;
+
+    // Back in normal locking mode SQLite lets go of the exclusive lock at the next access of the file.
+    // False when that did not work; closing the connection then releases it.
+    bool release() noexcept {
+        sqlite3* handle = conn_.handle();
+        sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
+        if (conn_.in_transaction()) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        const std::string normal(NORMAL_LOCKING_SQL), touch(TOUCH_FILE_SQL);
+        return sqlite3_exec(handle, normal.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_exec(handle, touch.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite::Connection& conn_;
+};
+
+}  // namespace
+
+fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
+    if (const fs::path folder = destination.parent_path(); !folder.empty()) fs::create_directories(folder);
+    sqlite::Connection& source = _open_connection();
+    try {
+        sqlite::Connection target(destination, sqlite::Connection::Mode::read_write_create, BUSY_TIMEOUT_MS);
+        OnlineBackup backup(target, source);
+        backup.copy_all();
+    } catch (const sqlite::Error& error) {
+        throw DatabaseError(fmt::format("Backup failed: {}", error.what()));
+    }
+    return destination;
+}
+
+void TimeTrackerDB::validate_database(const fs::path& path) {
+    const fs::path file = resolved(path);
+    const SideFileCleanup cleanup(file);
+    std::string integrity;
+    std::set<std::string, std::less<>> tables;
+    try {
+        sqlite::Connection conn(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+        {
+            auto check = conn.prepare(INTEGRITY_CHECK_SQL);
+            if (check.step()) integrity = check.column_text(0);
+        }
+        auto names = conn.prepare(TABLE_NAMES_SQL);
+        while (names.step())
+            tables.insert(names.column_text(0));
+    } catch (const sqlite::Error& error) {
+        cleanup.run();
+        throw ValidationError(
+            fmt::format("The selected file is not a readable SQLite database: {}", error.what()));
+    }
+    cleanup.run();
+    if (integrity != "ok") {
+        throw ValidationError(fmt::format("The selected database failed its integrity check: {}", integrity));
+    }
+    for (std::string_view table : REQUIRED_TABLES) {
+        if (!tables.contains(table)) {
+            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        }
+    }
+}
+
+fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path& backup_folder) {
+    const fs::path chosen = resolved(source);
+    const fs::path data_file = resolved(path_);
+    std::error_code ignored;
+    if (platform::same_path(chosen, data_file) || fs::equivalent(chosen, data_file, ignored)) {
+        throw ValidationError("Select a backup file, not the currently open database.");
+    }
+    validate_database(chosen);
+
+    // Linux lets a file be renamed over while other processes have it open; their connections, and
+    // the -wal and -shm files they share, would then belong to a database that no longer has a name,
+    // and their later writes would be lost or applied to the wrong file. So the data file is replaced
+    // only while this connection is provably the only one (see SoleAccess).
+    sqlite::Connection& conn = _open_connection();
+    std::optional<SoleAccess> sole;
+    try {
+        sole.emplace(conn);
+    } catch (const sqlite::Error& error) {
+        if (error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED) {
+            throw DatabaseError(fmt::format(RESTORE_FAILED, IN_USE));
+        }
+        _raise_wrapped(error);
+    }
+
+    fs::path pre_restore;
+    try {
+        pre_restore = create_backup(backup_folder / pre_restore_file_name(std::chrono::system_clock::now()));
+    } catch (...) {
+        if (!sole->release()) {
+            close();
+            try {
+                _connect();
+            } catch (const DatabaseError&) {
+                // The store stays closed; the backup's own error is the one to report.
+            }
+        }
+        throw;
+    }
+
+    const fs::path temporary = restore_temporary_path(data_file);
+    // Gives up with the data file untouched: no temporary file left, the store open again.
+    auto abandon = [&](const std::string& error) {
+        std::error_code removal;
+        remove_file_at(temporary, removal);
+        close();
+        try {
+            _connect();
+        } catch (const DatabaseError&) {
+            // The store stays closed; the data file on disk is the unchanged one.
+        }
+        throw DatabaseError(fmt::format(RESTORE_FAILED, error));
+    };
+
+    try {
+        // The copy is made while the lock still keeps everyone else out, which leaves only the moment
+        // between closing and renaming for another process to attach.
+        if (restore_hooks::before_step) restore_hooks::before_step("copy");
+        std::error_code stale;
+        remove_file_at(temporary, stale);  // left behind by a restore that was cut short
+        platform::copy_file_with_times(chosen, temporary);
+        platform::flush_to_disk(temporary);
+
+        // As the only connection holding the exclusive lock, closing checkpoints the log and deletes
+        // the -wal and -shm files. If any side file exists afterwards, another process attached in
+        // the moment since, or the old log could not be removed; either way the new file must not
+        // meet it, since SQLite would apply an old log to whatever database stands at this path.
+        close();
+        for (std::string_view suffix : SIDE_FILE_SUFFIXES) {
+            if (exists_entry(side_file(data_file, suffix))) abandon(std::string(IN_USE));
+        }
+        if (restore_hooks::before_step) restore_hooks::before_step("rename");
+        fs::rename(temporary, data_file);
+    } catch (const fs::filesystem_error& error) {
+        abandon(error.what());
+    }
+    try {
+        platform::flush_to_disk(data_file.parent_path());
+    } catch (const fs::filesystem_error&) {
+        // The rename has happened; the folder reaches the disk with the file system's next flush.
+    }
+
+    _connect();
+    _initialize();
+    return pre_restore;
+}
+
+}  // namespace quorvin
