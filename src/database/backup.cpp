@@ -23,9 +23,7 @@ namespace {
 constexpr std::string_view INTEGRITY_CHECK_SQL = "PRAGMA integrity_check";
 constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";
 constexpr std::string_view EXCLUSIVE_LOCKING_SQL = "PRAGMA locking_mode = EXCLUSIVE";
-constexpr std::string_view NORMAL_LOCKING_SQL = "PRAGMA locking_mode = NORMAL";
 constexpr std::string_view TAKE_LOCK_SQL = "BEGIN EXCLUSIVE; COMMIT;";
-constexpr std::string_view TOUCH_FILE_SQL = "SELECT count(*) FROM sqlite_master";
 constexpr std::string_view CHECKPOINT_SQL = "PRAGMA wal_checkpoint(TRUNCATE)";
 
 // How long a restore waits for other connections to let go of the data file. Another process of the
@@ -137,7 +135,8 @@ private:
     bool existed_[std::size(SIDE_FILE_SUFFIXES)] = {};
 };
 
-// Sole access to the data file while a restore replaces it.
+// Takes sole access to the data file for the rest of the connection's life, or throws sqlite::Error
+// (SQLITE_BUSY when another connection has the file open).
 //
 // In WAL mode every connection holds a shared lock on the database file from its first read until
 // it closes, also while idle: SQLite relies on it to know whether a connection that wants to leave
@@ -148,42 +147,20 @@ private:
 // holds a lock on it; SQLite then keeps it until the connection closes. So a BEGIN EXCLUSIVE that
 // succeeds proves that no other connection is open, and no new one can attach until we close: a
 // newcomer's first read waits for the lock and gives up with "database is locked".
+// Whether it succeeds or fails, the connection keeps a lock that only closing it reliably gives up
+// (a failed attempt leaves the pending lock that bars new readers), so afterwards the caller either
+// closes it to replace the file or closes and reopens it.
 // A data file that the file system could not put into WAL mode is locked only during transactions;
 // there an idle connection of another process cannot be seen.
-class SoleAccess {
-public:
-    explicit SoleAccess(sqlite::Connection& conn) : conn_(conn) {
-        sqlite3_busy_timeout(conn_.handle(), SOLE_ACCESS_WAIT_MS);
-        try {
-            conn_.prepare(EXCLUSIVE_LOCKING_SQL).run();
-            conn_.exec(TAKE_LOCK_SQL);
-            // Holding the lock, the log can be emptied into the database file completely, so that
-            // nothing of the old database remains in a -wal file once the connection closes.
-            auto checkpoint = conn_.prepare(CHECKPOINT_SQL);
-            checkpoint.run();
-        } catch (...) {
-            release();
-            throw;
-        }
-        sqlite3_busy_timeout(conn_.handle(), BUSY_TIMEOUT_MS);
-    }
-    SoleAccess(const SoleAccess&) = delete;
-    SoleAccess& operator=(const SoleAccess&) = delete;
-
-    // Back in normal locking mode SQLite lets go of the exclusive lock at the next access of the file.
-    // False when that did not work; closing the connection then releases it.
-    bool release() noexcept {
-        sqlite3* handle = conn_.handle();
-        sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
-        if (conn_.in_transaction()) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-        const std::string normal(NORMAL_LOCKING_SQL), touch(TOUCH_FILE_SQL);
-        return sqlite3_exec(handle, normal.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-               sqlite3_exec(handle, touch.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-private:
-    sqlite::Connection& conn_;
-};
+void take_sole_access(sqlite::Connection& conn) {
+    sqlite3_busy_timeout(conn.handle(), SOLE_ACCESS_WAIT_MS);
+    conn.prepare(EXCLUSIVE_LOCKING_SQL).run();
+    conn.exec(TAKE_LOCK_SQL);
+    sqlite3_busy_timeout(conn.handle(), BUSY_TIMEOUT_MS);
+    // Holding the lock, the log can be emptied into the database file completely, so that nothing of
+    // the old database remains in a -wal file once the connection closes.
+    conn.prepare(CHECKPOINT_SQL).run();
+}
 
 }  // namespace
 
@@ -242,12 +219,21 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
     // Linux lets a file be renamed over while other processes have it open; their connections, and
     // the -wal and -shm files they share, would then belong to a database that no longer has a name,
     // and their later writes would be lost or applied to the wrong file. So the data file is replaced
-    // only while this connection is provably the only one (see SoleAccess).
+    // only while this connection is provably the only one (see take_sole_access).
     sqlite::Connection& conn = _open_connection();
-    std::optional<SoleAccess> sole;
+    // Gives up whatever lock the connection holds by opening the data file afresh; when that fails the
+    // store stays closed and the error that ended the restore is the one reported.
+    auto reopen = [this] {
+        close();
+        try {
+            _connect();
+        } catch (const DatabaseError&) {
+        }
+    };
     try {
-        sole.emplace(conn);
+        take_sole_access(conn);
     } catch (const sqlite::Error& error) {
+        reopen();
         if (error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED) {
             throw DatabaseError(fmt::format(RESTORE_FAILED, IN_USE));
         }
@@ -258,14 +244,7 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
     try {
         pre_restore = create_backup(backup_folder / pre_restore_file_name(std::chrono::system_clock::now()));
     } catch (...) {
-        if (!sole->release()) {
-            close();
-            try {
-                _connect();
-            } catch (const DatabaseError&) {
-                // The store stays closed; the backup's own error is the one to report.
-            }
-        }
+        reopen();
         throw;
     }
 
@@ -274,12 +253,7 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
     auto abandon = [&](const std::string& error) {
         std::error_code removal;
         remove_file_at(temporary, removal);
-        close();
-        try {
-            _connect();
-        } catch (const DatabaseError&) {
-            // The store stays closed; the data file on disk is the unchanged one.
-        }
+        reopen();
         throw DatabaseError(fmt::format(RESTORE_FAILED, error));
     };
 
@@ -297,10 +271,10 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
         // the moment since, or the old log could not be removed; either way the new file must not
         // meet it, since SQLite would apply an old log to whatever database stands at this path.
         close();
+        if (restore_hooks::before_step) restore_hooks::before_step("rename");
         for (std::string_view suffix : SIDE_FILE_SUFFIXES) {
             if (exists_entry(side_file(data_file, suffix))) abandon(std::string(IN_USE));
         }
-        if (restore_hooks::before_step) restore_hooks::before_step("rename");
         fs::rename(temporary, data_file);
     } catch (const fs::filesystem_error& error) {
         abandon(error.what());
