@@ -113,26 +113,27 @@ private:
 // Reading a database in WAL mode makes SQLite create the -wal and -shm files beside it, even on a
 // read-only connection, and a read-only connection cannot remove them when it closes. Those that a
 // validation created are removed again, so that looking at a backup leaves its folder as it was.
-class SideFileCleanup {
+class WalFileCleanup {
 public:
-    explicit SideFileCleanup(const fs::path& database) : database_(database) {
-        for (std::size_t i = 0; i < std::size(SIDE_FILE_SUFFIXES); ++i)
-            existed_[i] = exists_entry(side_file(database_, SIDE_FILE_SUFFIXES[i]));
-    }
+    explicit WalFileCleanup(const fs::path& database)
+        : wal_(side_file(database, "-wal")),
+          shm_(side_file(database, "-shm")),
+          had_wal_(exists_entry(wal_)),
+          had_shm_(exists_entry(shm_)) {}
     // Call after the connection has closed. A log that holds anything means that some other
     // connection has begun to use the file meanwhile; its files are then left alone.
     void run() const {
         std::error_code error;
-        const fs::path wal = side_file(database_, "-wal");
-        if (!existed_[0] && exists_entry(wal) && fs::file_size(wal, error) != 0) return;
-        for (std::size_t i = 0; i < std::size(SIDE_FILE_SUFFIXES); ++i) {
-            if (!existed_[i]) remove_file_at(side_file(database_, SIDE_FILE_SUFFIXES[i]), error);
-        }
+        if (!had_wal_ && exists_entry(wal_) && fs::file_size(wal_, error) != 0) return;
+        if (!had_wal_) remove_file_at(wal_, error);
+        if (!had_shm_) remove_file_at(shm_, error);
     }
 
 private:
-    fs::path database_;
-    bool existed_[std::size(SIDE_FILE_SUFFIXES)] = {};
+    fs::path wal_;
+    fs::path shm_;
+    bool had_wal_;
+    bool had_shm_;
 };
 
 // Takes sole access to the data file for the rest of the connection's life, or throws sqlite::Error
@@ -179,7 +180,7 @@ fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
 
 void TimeTrackerDB::validate_database(const fs::path& path) {
     const fs::path file = resolved(path);
-    const SideFileCleanup cleanup(file);
+    const WalFileCleanup cleanup(file);
     std::string integrity;
     std::set<std::string, std::less<>> tables;
     try {
