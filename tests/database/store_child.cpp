@@ -46,6 +46,8 @@ int run(int argc, char** argv) {
         std::cout << "ValidationError: " << error.what() << std::endl;
     } catch (const DatabaseError& error) {
         std::cout << "DatabaseError: " << error.what() << std::endl;
+    } catch (const std::exception& error) {
+        std::cout << "Error: " << error.what() << std::endl;
     }
     return 0;
 }
