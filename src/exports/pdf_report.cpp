@@ -198,12 +198,11 @@ std::vector<std::string> report_page_streams(std::span<const ReportRow> report_r
 }
 
 std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<const ReportRow> report_rows,
-                                 const PdfReportOptions& options) {
+                                 std::string_view title, std::string_view subtitle,
+                                 std::optional<Instant> generated_at) {
     create_parent_folders(path);
-    const std::string stamp =
-        generation_stamp(options.generated_at.value_or(std::chrono::system_clock::now()));
-    const std::string document =
-        _build_pdf(report_page_streams(report_rows, options.title, options.subtitle, stamp));
+    const std::string stamp = generation_stamp(generated_at.value_or(std::chrono::system_clock::now()));
+    const std::string document = _build_pdf(report_page_streams(report_rows, title, subtitle, stamp));
     OutputFile file(path);
     file.write(document);
     file.close();

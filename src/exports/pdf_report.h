@@ -16,18 +16,14 @@ namespace quorvin {
 
 inline constexpr int PDF_ROWS_PER_PAGE = 25;
 
-struct PdfReportOptions {
-    std::string title = "Time Report";
-    std::string subtitle;  // empty: "All selected time entries"
-    // The moment shown as "Generated {stamp}" in local time; the current time when not given.
-    std::optional<Instant> generated_at;
-};
-
 // Lays the rows out and writes the file, creating missing folders and replacing an existing file. The
 // whole document is built before the file is opened, so a failed open leaves an existing file as it was.
-// Throws std::filesystem::filesystem_error. Gives back `path`.
+// An empty subtitle shows as "All selected time entries". The stamp "Generated {stamp}" shows
+// `generated_at` in local time, the current time when not given. Throws std::filesystem::filesystem_error.
+// Gives back `path`.
 std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<const ReportRow> report_rows,
-                                 const PdfReportOptions& options = {});
+                                 std::string_view title = "Time Report", std::string_view subtitle = "",
+                                 std::optional<Instant> generated_at = std::nullopt);
 
 // The content streams of all pages (at least one), each stamped with `stamp`.
 std::vector<std::string> report_page_streams(std::span<const ReportRow> report_rows, std::string_view title,
