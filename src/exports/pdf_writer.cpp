@@ -68,8 +68,8 @@ std::string _build_pdf(std::span<const std::string> page_streams) {
     for (const auto& stream : page_streams)
         stream_bytes += stream.size();
     std::string out;
-    // Room for the streams, about 200 bytes of framing per page and the cross-reference table.
-    out.reserve(stream_bytes + 260 * pages + 600);
+    // Room for the streams, under 300 bytes of framing and cross-reference entries per page.
+    out.reserve(stream_bytes + 300 * pages + 600);
     auto it = std::back_inserter(out);
 
     std::vector<std::size_t> offsets;
