@@ -1,14 +1,100 @@
-// The front end as start-up sees it before the windows are linked in: the store is opened and left.
+// The front ends behind start-up: the process's one QApplication, the windows, and the start-failure box.
 #include "main/front_end.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QObject>
+#include <QTimer>
+
+#include "database/time_tracker_db.h"
+#include "quick_actions/quick_start.h"
+#include "quick_actions/quick_stop.h"
+#include "ui/dialogs.h"
+#include "ui/qt_text.h"
+#include "ui/time_tracker_app.h"
 
 namespace quorvin {
 
-int start_front_end(TimeTrackerDB&, const RunOptions&) {
+namespace {
+
+constexpr int SMOKE_TEST_MS = 1200;
+
+// Without a display, constructing a QApplication aborts the process, so look before creating one.
+bool display_available() {
+#ifdef _WIN32
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+// The QApplication this file created, if any. It is created only when a window or a box is about
+// to be shown, and it stays alive while a failed start still has its box to show.
+std::unique_ptr<QApplication>& owned_application() {
+    static std::unique_ptr<QApplication> application;
+    return application;
+}
+
+// The process's QApplication, created on first need; nullptr when there is no display.
+QApplication* application() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
+    if (!display_available()) return nullptr;
+    static int argc = 1;
+    static char name[] = "quorvin-time-tracker";
+    static char* argv[] = {name, nullptr};
+    owned_application() = std::make_unique<QApplication>(argc, argv);
+    return owned_application().get();
+}
+
+int run_main_window(TimeTrackerDB& db, bool smoke_test) {
+    auto* window = new TimeTrackerApp(db);
+    // The window deletes itself in on_close; its end is the end of the loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    if (smoke_test) {
+        window->hide();
+        QTimer::singleShot(SMOKE_TEST_MS, window, &TimeTrackerApp::on_close);
+    } else {
+        window->show();
+    }
+    QApplication::exec();
     return 0;
 }
 
-bool show_start_failure_box(const std::string&) {
-    return false;
+}  // namespace
+
+int start_front_end(TimeTrackerDB& db, const RunOptions& options) {
+    if (application() == nullptr) {
+        throw std::runtime_error(
+            "No display is available for the window (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are "
+            "unset).");
+    }
+    int status = 0;
+    if (options.quick_start) {
+        status = run_quick_start(db, options.context);
+    } else if (options.quick_stop) {
+        status = run_quick_stop(db);
+    } else {
+        status = run_main_window(db, options.smoke_test);
+    }
+    // Past this point no box is needed.
+    owned_application().reset();
+    return status;
+}
+
+bool show_start_failure_box(const std::string& error) {
+    return show_start_failure_box_via(error, qt_dialogs());
+}
+
+bool show_start_failure_box_via(const std::string& error, Dialogs& dialogs) {
+    if (application() == nullptr) return false;
+    dialogs.error(nullptr, qs(START_FAILURE_TITLE), qs(start_failure_text(error)));
+    owned_application().reset();
+    return true;
 }
 
 }  // namespace quorvin

@@ -9,6 +9,7 @@
 
 namespace quorvin {
 
+class Dialogs;
 class TimeTrackerDB;
 
 // Title and text of the box that reports a failed start; {error} is the error's message.
@@ -27,6 +28,8 @@ int start_front_end(TimeTrackerDB& db, const RunOptions& options);
 // start_failure_text(error), where `error` is the bare error message. Returns once the box was
 // dismissed; false when no box can be shown (no display, no GUI).
 bool show_start_failure_box(const std::string& error);
+// The same, with the box shown through `dialogs` once a display is known to be there.
+bool show_start_failure_box_via(const std::string& error, Dialogs& dialogs);
 
 // The two operations above as run() uses them; tests substitute their own.
 struct FrontEnd {

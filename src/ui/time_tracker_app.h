@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "database/time_tracker_db.h"
+#include "exports/report.h"
 #include "ui/dialogs.h"
 #include "ui/project_labels.h"
 #include "ui/table_view.h"
@@ -62,6 +63,7 @@ public:
     TimeTrackerDB& db;
     Dialogs& dialogs;
     LabelMap project_labels;                       // active projects only
+    std::vector<ReportRow> report_data;            // rows of the last report that ran successfully
     std::optional<std::string> idle_notified_for;  // started_at of the timer the idle watch acted on
 
     // The pick lists that refresh_timer_projects fills. The window creates them before its
