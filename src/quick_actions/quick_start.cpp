@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 #include "database/errors.h"
 #include "database/validation.h"
@@ -183,15 +184,15 @@ void QuickStartDialog::start_timer() {
 }
 
 void QuickStartDialog::_bring_to_front() {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    show();
+    // The flag goes to the native window directly: QWidget::setWindowFlag would re-create and
+    // briefly hide the window, which is exactly the flicker this is meant to avoid.
+    const auto stay_on_top = [this](bool on) {
+        if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, on);
+    };
+    stay_on_top(true);
     raise();
     activateWindow();
-    QTimer::singleShot(STAY_ON_TOP_MS, this, [this] {
-        if (!isVisible()) return;
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
-    });
+    QTimer::singleShot(STAY_ON_TOP_MS, this, [stay_on_top] { stay_on_top(false); });
 }
 
 void QuickStartDialog::closeEvent(QCloseEvent* event) {

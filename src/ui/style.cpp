@@ -122,6 +122,7 @@ QString main_style_sheet() {
                  "QTableView { background-color: %1; color: %2; border: 1px solid %3; "
                  "selection-background-color: %4; selection-color: %2; outline: 0; }\n")
                  .arg(WHITE, INK, BORDER, SELECTED_ROW);
+    sheet += QStringLiteral("QTableView::item { padding: 0px 4px; }\n");
     sheet += QStringLiteral("QTableView::item:selected { background-color: %1; color: %2; }\n")
                  .arg(SELECTED_ROW, INK);
     sheet += QStringLiteral(

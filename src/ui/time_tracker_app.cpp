@@ -160,7 +160,8 @@ void TimeTrackerApp::_build_tabs() {
     notebook->addTab(entries_page, QStringLiteral("Time entries"));
     notebook->addTab(projects_page, QStringLiteral("Projects"));
     notebook->addTab(reports_page, QStringLiteral("Reports"));
-    notebook->addTab(settings_page, QStringLiteral("Settings & data"));
+    // "&&" shows one ampersand; a single one would mark a mnemonic.
+    notebook->addTab(settings_page, QStringLiteral("Settings && data"));
     notebook->setCurrentIndex(0);
 
     auto* holder = new QVBoxLayout;

@@ -10,6 +10,11 @@
 
 #include "ui/dialogs.h"
 
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace quorvin::testing {
 
 struct DialogCall {

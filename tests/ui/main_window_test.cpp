@@ -72,8 +72,9 @@ TEST_F(MainWindow, ShellIsBuiltAsLaidOut) {
     QTabWidget* notebook = app->notebook;
     QStringList tabs;
     for (int i = 0; i < notebook->count(); ++i)
-        tabs << notebook->tabText(i);
+        tabs << notebook->tabText(i).replace("&&", "&");
     EXPECT_EQ(tabs, (QStringList{"Overview", "Time entries", "Projects", "Reports", "Settings & data"}));
+    EXPECT_FALSE(notebook->tabText(4).remove("&&").contains('&'));  // no mnemonic
     EXPECT_EQ(notebook->currentIndex(), 0);
     for (QFrame* page : {app->dashboard_page, app->entries_page, app->projects_page, app->reports_page,
                          app->settings_page}) {
