@@ -86,4 +86,39 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
+namespace {
+
+[[noreturn]] void fail_with_last_error(const char* what, const std::filesystem::path& path) {
+    throw std::filesystem::filesystem_error(
+        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+}
+
+}  // namespace
+
+void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // CopyFileW keeps the modification time; the access time is copied explicitly.
+    WIN32_FILE_ATTRIBUTE_DATA original{};
+    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &original)) {
+        fail_with_last_error("cannot read file times", from);
+    }
+    if (!CopyFileW(from.c_str(), to.c_str(), TRUE)) fail_with_last_error("cannot copy file", to);
+    HANDLE handle = CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot set file times", to);
+    const BOOL ok = SetFileTime(handle, nullptr, &original.ftLastAccessTime, &original.ftLastWriteTime);
+    CloseHandle(handle);
+    if (!ok) fail_with_last_error("cannot set file times", to);
+}
+
+void flush_to_disk(const std::filesystem::path& path) {
+    // Folders cannot be flushed on Windows; MoveFileEx with MOVEFILE_WRITE_THROUGH covers the rename.
+    if (std::filesystem::is_directory(path)) return;
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot open for flushing", path);
+    const BOOL ok = FlushFileBuffers(handle);
+    CloseHandle(handle);
+    if (!ok) fail_with_last_error("cannot flush to disk", path);
+}
+
 }  // namespace quorvin::platform
