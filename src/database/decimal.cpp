@@ -501,7 +501,7 @@ std::optional<Decimal> Decimal::from_string(std::string_view text) {
             const char c = text[i];
             if (c < '0' || c > '9') return std::nullopt;
             // Saturate: such exponents are far beyond any value that can be rounded to cents or seconds.
-            if (exponent < EXPONENT_LIMIT) exponent = exponent * 10 + (c - '0');
+            exponent = exponent > EXPONENT_LIMIT / 10 ? EXPONENT_LIMIT : exponent * 10 + (c - '0');
         }
         if (exponent_negative) exponent = -exponent;
     }
@@ -639,12 +639,18 @@ std::optional<std::int64_t> Decimal::to_int64() const {
             const std::int64_t n = digit_count(big_->value);
             if (-exponent_ >= n) return std::nullopt;
         }
-        BigInt coefficient = Ops::big(*this);
-        const BigInt unit = big_pow10(-exponent_);
-        if (!BigInt(coefficient % unit).is_zero()) return std::nullopt;
-        coefficient /= unit;
-        if (!fits_u128(coefficient)) return std::nullopt;
-        magnitude = to_u128(coefficient);
+        if (!big_) {
+            uint128_t rest = 0;
+            magnitude = divide_with_rest(small_, POW10[static_cast<std::size_t>(-exponent_)], rest);
+            if (rest != 0) return std::nullopt;
+        } else {
+            BigInt coefficient = big_->value;
+            const BigInt unit = big_pow10(-exponent_);
+            if (!BigInt(coefficient % unit).is_zero()) return std::nullopt;
+            coefficient /= unit;
+            if (!fits_u128(coefficient)) return std::nullopt;
+            magnitude = to_u128(coefficient);
+        }
     } else {
         if (big_ || exponent_ > 19) return std::nullopt;
         if ((small_ >> 64) != 0) return std::nullopt;

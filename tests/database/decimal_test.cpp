@@ -160,6 +160,12 @@ TEST(Decimal, QuantizeRoundsAsAsked) {
     EXPECT_FALSE(dec("99999999999999999999999999.995").quantize(-2, Rounding::half_up).has_value());
     EXPECT_FALSE(dec("1E+999999999").quantize(0, Rounding::half_up).has_value());
     EXPECT_FALSE(dec("3.6E+33").quantize(0, Rounding::half_up).has_value());
+    // Exponents beyond 64 bits saturate instead of wrapping around.
+    EXPECT_FALSE(dec("1E+99999999999999999999999").quantize(0, Rounding::half_up).has_value());
+    EXPECT_EQ(dec("1E-99999999999999999999999").quantize(-2, Rounding::half_up)->to_string(), "0.00");
+    EXPECT_EQ(dec("-0E+99999999999999999999999").quantize(-2, Rounding::half_up)->to_string(), "-0.00");
+    EXPECT_GT(dec("1E+99999999999999999999999"), dec("9E+999999999"));
+    EXPECT_LT(dec("1E-99999999999999999999999"), dec("1E-999999999"));
 }
 
 TEST(Decimal, ToFixedWritesPlacesSignAndGroups) {
