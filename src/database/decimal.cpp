@@ -214,13 +214,6 @@ void strip_zeros_to(C& coefficient, std::int64_t& exponent, std::int64_t ideal) 
     }
 }
 
-// A parsed-but-not-built value: used by the slow paths.
-struct Wide {
-    bool negative = false;
-    std::int64_t exponent = 0;
-    BigInt coefficient;
-};
-
 }  // namespace
 
 struct Decimal::Ops {

@@ -212,6 +212,20 @@ TEST(Decimal, ToStringFollowsScientificRules) {
         EXPECT_EQ(dec(c.value).to_string(), c.expected) << c.value;
 }
 
+// Digit counts at every power-of-ten boundary, on both sides of the machine-integer limit.
+TEST(Decimal, DigitsAtPowersOfTen) {
+    std::string nines;
+    for (int k = 1; k <= 60; ++k) {
+        nines += '9';
+        EXPECT_EQ(dec(nines.c_str()).digits(), k) << nines;
+        const std::string power = "1" + std::string(static_cast<std::size_t>(k), '0');
+        EXPECT_EQ(dec(power.c_str()).digits(), k + 1) << power;
+    }
+    EXPECT_EQ(dec("0").digits(), 1);
+    EXPECT_EQ(dec("340282366920938463463374607431768211455").digits(), 39);  // 2^128 - 1
+    EXPECT_EQ(dec("340282366920938463463374607431768211456").digits(), 39);  // 2^128
+}
+
 TEST(Decimal, ComparesByValue) {
     EXPECT_EQ(dec("1.50"), dec("1.5"));
     EXPECT_EQ(dec("0"), dec("-0.00"));
