@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -253,6 +254,13 @@ TEST(Decimal, ToInt64OnlyForWholeNumbersInRange) {
     EXPECT_FALSE(dec("1E+19").to_int64().has_value());
     EXPECT_EQ(Decimal(INT64_MIN).to_int64(), INT64_MIN);
     EXPECT_EQ(Decimal(INT64_MAX).to_string(), "9223372036854775807");
+    // Other integer types convert exactly too.
+    EXPECT_EQ(Decimal(-5LL).to_string(), "-5");
+    EXPECT_EQ(Decimal(7U).to_string(), "7");
+    EXPECT_EQ(Decimal(std::size_t{42}).to_string(), "42");
+    EXPECT_EQ(Decimal(UINT64_MAX).to_string(), "18446744073709551615");
+    EXPECT_EQ(Decimal(static_cast<short>(-3)).to_string(), "-3");
+    EXPECT_EQ(Decimal(std::numeric_limits<long long>::min()).to_string(), "-9223372036854775808");
 }
 
 // ---- Conformance with the General Decimal Arithmetic test files (*.decTest) ----
