@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -121,6 +122,22 @@ TEST(Decimal, SumsOfQuotientsKeepTheirDigits) {
     EXPECT_EQ(hours.to_fixed(2), "0.01");                          // just over 0.005
     EXPECT_EQ((Decimal(18) / Decimal(3600)).to_fixed(2), "0.00");  // exactly 0.005, half-even
     EXPECT_EQ((Decimal(54) / Decimal(3600)).to_fixed(2), "0.02");
+}
+
+// Exact quotients come back whole, whatever the divisor; a remainder of one shows in the last digit.
+TEST(Decimal, QuotientsByManyDivisors) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t divisor = random() % 9999999998ULL + 2;
+        const std::uint64_t quotient = random() % 1000000000000000000ULL;
+        const Decimal dividend = Decimal(divisor) * Decimal(quotient);
+        ASSERT_EQ((dividend / Decimal(divisor)).to_string(), std::to_string(quotient)) << divisor;
+        // (q * d + 1) / d = q + 1/d, rounded to 28 digits: the digits above the rounding are q's.
+        const Decimal above = (dividend + Decimal(1)) / Decimal(divisor);
+        ASSERT_GT(above, Decimal(quotient)) << divisor;
+        ASSERT_LT(above, Decimal(quotient) + Decimal(1)) << divisor;
+        ASSERT_EQ(above.to_fixed(0, Rounding::down), std::to_string(quotient)) << divisor;
+    }
 }
 
 TEST(Decimal, QuantizeRoundsAsAsked) {
