@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,21 @@ public:
         std::string line(buffer);
         if (!line.empty() && line.back() == '\n') line.pop_back();
         return line;
+    }
+    // Waits (up to ten seconds) until the child has the file open, as its open descriptors show.
+    bool wait_until_open(const fs::path& file) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const fs::path descriptors = fs::path("/proc") / std::to_string(pid_) / "fd";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (auto it = fs::directory_iterator(descriptors, error);
+                 !error && it != fs::directory_iterator(); it.increment(error)) {
+                std::error_code ignored;
+                if (fs::equivalent(it->path(), file, ignored)) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     // Closes the child's input and waits for it; its exit status.
     int finish() {
@@ -699,6 +715,24 @@ TEST_F(Restore, IsAbandonedWhenAnotherProcessAttachesJustBeforeTheRename) {
     expect_preserved();
     newcomer->send(STORE_IN_CHILD.count_input);
     EXPECT_EQ(newcomer->read_line(), "1");
+}
+
+TEST_F(Restore, IsAbandonedWhenAProcessThatWaitedForTheLockAttachesToTheOldFile) {
+    // A process that starts while the restore holds the data file waits for it with the old file
+    // open; once the store closes, it attaches to that old file.
+    std::unique_ptr<ChildProcess> waiting;
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step != "copy") return;
+        waiting = std::make_unique<ChildProcess>(STORE_IN_CHILD.argv(data));
+        ASSERT_TRUE(waiting->wait_until_open(data));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its busy wait
+    };
+
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
+    EXPECT_EQ(waiting->read_line(), "ready");
+    waiting->send(STORE_IN_CHILD.count_input);
+    EXPECT_EQ(waiting->read_line(), "1");
+    expect_preserved();
 }
 
 TEST_F(Restore, LocksOutOtherProcessesUntilTheDataFileIsReplaced) {
