@@ -270,6 +270,9 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
         std::error_code stale;
         remove_file_at(temporary, stale);  // left behind by a restore that was cut short
         platform::copy_file_with_times(chosen, temporary);
+        // The copy takes the permissions of the backup, which may well be read-only; the data file
+        // keeps its own, so that the store can still write to it.
+        fs::permissions(temporary, fs::status(data_file).permissions(), fs::perm_options::replace);
         platform::flush_to_disk(temporary);
 
         // As the only connection holding the exclusive lock, closing checkpoints the log and deletes

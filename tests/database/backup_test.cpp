@@ -550,6 +550,27 @@ TEST_F(Restore, ReplacesTheDataAndKeepsThePreviousDataInAStampedBackup) {
     EXPECT_EQ(shell(source, "SELECT count(*) FROM projects;"), "2\n");
 }
 
+TEST_F(Restore, KeepsThePermissionsOfTheDataFileAndNotThoseOfTheBackup) {
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    db->restore_database(source, backups);
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    insert_project(*db, "Written after the restore");
+    EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "3\n");
+}
+
+TEST_F(Restore, TheRestoredFileCarriesTheBackupsModificationTime) {
+    // Until SQLite next checkpoints, the store's own writes go to the log and leave the file's time alone.
+    const struct timespec times[2] = {{1'600'000'000, 0}, {1'500'000'000, 250'000'000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    db->restore_database(source, backups);
+    struct stat restored {};
+    ASSERT_EQ(stat(data.c_str(), &restored), 0);
+    EXPECT_EQ(restored.st_mtim.tv_sec, times[1].tv_sec);
+    EXPECT_EQ(restored.st_mtim.tv_nsec, times[1].tv_nsec);
+}
+
 TEST_F(Restore, CanBeRepeatedFromTheSameBackup) {
     db->restore_database(source, backups);
     insert_project(*db, "Changed after the first restore");
