@@ -1,4 +1,5 @@
-// Windows implementation of the platform interface: GetLastInputInfo, Local AppData, case-blind paths.
+// Windows implementation of the platform interface: GetLastInputInfo, Local AppData, case-blind paths,
+// file copies with their times.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -93,32 +94,44 @@ namespace {
         what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
 }
 
+// A file handle closed on every way out.
+struct FileHandle {
+    HANDLE handle;
+    ~FileHandle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 }  // namespace
 
 void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // CopyFileW keeps the modification time; the access time is copied explicitly.
-    WIN32_FILE_ATTRIBUTE_DATA original{};
-    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &original)) {
-        fail_with_last_error("cannot read file times", from);
+    FILETIME accessed{};
+    FILETIME written{};
+    {
+        FileHandle source{CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (source.handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot read file times", from);
+        if (!GetFileTime(source.handle, nullptr, &accessed, &written)) {
+            fail_with_last_error("cannot read file times", from);
+        }
     }
-    if (!CopyFileW(from.c_str(), to.c_str(), TRUE)) fail_with_last_error("cannot copy file", to);
-    HANDLE handle = CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot set file times", to);
-    const BOOL ok = SetFileTime(handle, nullptr, &original.ftLastAccessTime, &original.ftLastWriteTime);
-    CloseHandle(handle);
-    if (!ok) fail_with_last_error("cannot set file times", to);
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none);
+    FileHandle copy{CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (copy.handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot set file times", to);
+    if (!SetFileTime(copy.handle, nullptr, &accessed, &written))
+        fail_with_last_error("cannot set file times", to);
 }
 
 void flush_to_disk(const std::filesystem::path& path) {
-    // Folders cannot be flushed on Windows; MoveFileEx with MOVEFILE_WRITE_THROUGH covers the rename.
+    // A folder's entries cannot be flushed through a handle here; NTFS journals the rename itself.
     if (std::filesystem::is_directory(path)) return;
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot open for flushing", path);
-    const BOOL ok = FlushFileBuffers(handle);
-    CloseHandle(handle);
-    if (!ok) fail_with_last_error("cannot flush to disk", path);
+    FileHandle file{CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot open for flushing", path);
+    if (!FlushFileBuffers(file.handle)) fail_with_last_error("cannot flush to disk", path);
 }
 
 }  // namespace quorvin::platform
