@@ -1,14 +1,99 @@
-// Start-up: filled in by its own change.
+// Start-up: the command line, the choice of the data file, the store and the start-failure report.
 #include "main/main.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "database/time_tracker_db.h"
+#include "main/command_line.h"
+#include "main/front_end.h"
+#include "paths/paths.h"
 
 namespace quorvin {
 
-int main(int, char**) {
-    return 0;
+namespace {
+
+// The option's path when non-empty, else QUORVIN_TIME_TRACKER_DB or the default data file. Paths
+// are used as given; only the default creates the data folder.
+std::filesystem::path chosen_data_file(const std::optional<std::string>& db_path) {
+    if (db_path && !db_path->empty()) return std::filesystem::path(*db_path);
+    return database_path();
 }
 
-int run(const RunOptions&) {
-    return 0;
+std::string message_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+std::string start_failure_text(std::string_view error) {
+    return fmt::format("The application could not start:\n\n{}", error);
+}
+
+std::string start_failure_line(std::string_view error) {
+    return fmt::format("Quorvin Time Tracker could not start: {}", error);
+}
+
+int main(int argc, char** argv) {
+    const std::string prog = program_name(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    const CommandLineResult parsed = parse_command_line(args);
+    if (std::holds_alternative<HelpRequested>(parsed)) {
+        std::cout << format_help(prog, output_columns()) << std::flush;
+        return 0;
+    }
+    if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+        std::cerr << format_error(prog, error->message, output_columns()) << std::flush;
+        return 2;
+    }
+    return run(std::get<RunOptions>(parsed));
+}
+
+int run(const RunOptions& options) {
+    return run(options, FrontEnd{});
+}
+
+int run(const RunOptions& options, const FrontEnd& front_end) {
+    // Opening the store comes before any window exists, so its failure is reported on the error
+    // stream only.
+    std::unique_ptr<TimeTrackerDB> db;
+    try {
+        db = std::make_unique<TimeTrackerDB>(chosen_data_file(options.db_path));
+    } catch (...) {
+        std::cerr << fmt::format("Quorvin Time Tracker could not open its data file: {}\n",
+                                 message_of(std::current_exception()))
+                  << std::flush;
+        return 1;
+    }
+
+    std::string error;
+    try {
+        return front_end.start(*db, options);
+    } catch (...) {
+        error = message_of(std::current_exception());
+    }
+    db->close();
+    bool shown = false;
+    try {
+        shown = front_end.show_start_failure(error);
+    } catch (...) {
+        shown = false;
+    }
+    if (!shown) std::cerr << start_failure_line(error) << '\n' << std::flush;
+    return 1;
 }
 
 }  // namespace quorvin

@@ -7,16 +7,31 @@
 
 namespace quorvin::platform {
 
-// Seconds since the last keyboard or mouse input of the user's session; 0 when nothing answers.
+// Whole seconds since the last keyboard or mouse input of the user's session; 0 when it cannot be
+// determined. Never waits long: each source that is asked answers within a fraction of a second.
 double idle_seconds();
 
-// The base folder under which the data folder lives (Windows: LOCALAPPDATA, else
-// {home}\AppData\Local; Linux: LOCALAPPDATA when set, else $XDG_DATA_HOME, else ~/.local/share).
-// Read afresh from the environment at every call.
+// The base folder under which the data folder lives, read afresh from the environment at every
+// call. Windows: LOCALAPPDATA when set (even to an empty value, which makes the data folder
+// relative), else {home}\AppData\Local with the home folder from USERPROFILE. Linux:
+// LOCALAPPDATA when set (likewise), else $XDG_DATA_HOME when it is an absolute path, else
+// {home}/.local/share. Never created here; a home folder that cannot be found is a
+// std::filesystem::filesystem_error.
 std::filesystem::path base_data_folder();
 
-// True when the two paths name the same file as the file system compares names
-// (without regard to letter case on Windows only). Both should be absolute and resolved.
+// True when the two paths name the same file as the file system compares names: without regard
+// to letter case on Windows only. Both should be absolute and resolved; separators are compared
+// after normalising, and a trailing separator does not matter.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Copies a file's content to `to`, which must not exist yet, and gives the copy the original's
+// modification and access times as they were before the copy read it. Failures leave as
+// std::filesystem::filesystem_error.
+void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Forces a file's content, or a folder's list of entries, onto the disk, so that a following rename
+// cannot outlive a crash with an empty or partial file behind the new name. Failures leave as
+// std::filesystem::filesystem_error.
+void flush_to_disk(const std::filesystem::path& path);
 
 }  // namespace quorvin::platform

@@ -1,28 +1,220 @@
-// Linux implementation of the platform interface.
+// Linux implementation of the platform interface: X11 and D-Bus idle time, XDG folders, file copies.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#include <dbus/dbus.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace quorvin::platform {
 
+namespace {
+
+// A D-Bus call that has not answered by then is taken as "no answer".
+constexpr int DBUS_TIMEOUT_MS = 500;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Idle time from the X server's screen-saver extension, when a display can be opened.
+std::optional<std::uint64_t> x11_idle_ms() {
+    if (environment("DISPLAY").empty()) return std::nullopt;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    // Xlib's default error handler ends the process; a refused request here must only mean "unknown".
+    const auto previous = XSetErrorHandler(ignore_x_error);
+    std::optional<std::uint64_t> idle;
+    int event_base = 0;
+    int error_base = 0;
+    if (XScreenSaverQueryExtension(display, &event_base, &error_base) != 0) {
+        if (XScreenSaverInfo* info = XScreenSaverAllocInfo(); info != nullptr) {
+            if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0) idle = info->idle;
+            XFree(info);
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return idle;
+}
+
+// The session bus's address without letting libdbus autolaunch a bus of its own: the announced
+// address, else the conventional socket in the runtime folder.
+std::string session_bus_address() {
+    if (auto address = environment("DBUS_SESSION_BUS_ADDRESS"); !address.empty()) return address;
+    const auto runtime = environment("XDG_RUNTIME_DIR");
+    if (runtime.empty()) return {};
+    const std::string socket_path = runtime + "/bus";
+    struct stat info {};
+    if (stat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return {};
+    char* escaped = dbus_address_escape_value(socket_path.c_str());
+    if (escaped == nullptr) return {};
+    std::string address = std::string("unix:path=") + escaped;
+    dbus_free(escaped);
+    return address;
+}
+
+struct ConnectionCloser {
+    void operator()(DBusConnection* connection) const {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    }
+};
+struct MessageUnref {
+    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
+};
+using Connection = std::unique_ptr<DBusConnection, ConnectionCloser>;
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// Calls a method without arguments and gives the reply, or nothing on any error or timeout.
+Message call(DBusConnection* connection, const char* service, const char* object, const char* interface,
+             const char* method) {
+    Message request(dbus_message_new_method_call(service, object, interface, method));
+    if (!request) return nullptr;
+    // Asking for the idle time must not start a desktop service that is not running.
+    dbus_message_set_auto_start(request.get(), FALSE);
+    DBusError error;
+    dbus_error_init(&error);
+    Message reply(
+        dbus_connection_send_with_reply_and_block(connection, request.get(), DBUS_TIMEOUT_MS, &error));
+    dbus_error_free(&error);
+    return reply;
+}
+
+std::optional<std::uint64_t> unsigned_reply(DBusMessage* reply) {
+    DBusMessageIter iter;
+    if (reply == nullptr || !dbus_message_iter_init(reply, &iter)) return std::nullopt;
+    switch (dbus_message_iter_get_arg_type(&iter)) {
+        case DBUS_TYPE_UINT64: {
+            dbus_uint64_t value = 0;
+            dbus_message_iter_get_basic(&iter, &value);
+            return value;
+        }
+        case DBUS_TYPE_UINT32: {
+            dbus_uint32_t value = 0;
+            dbus_message_iter_get_basic(&iter, &value);
+            return value;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// Idle time from the desktop's D-Bus services: GNOME's idle monitor, then the screen saver
+// interface (KDE and others; it answers in milliseconds there).
+std::optional<std::uint64_t> dbus_idle_ms() {
+    const std::string address = session_bus_address();
+    if (address.empty()) return std::nullopt;
+    DBusError error;
+    dbus_error_init(&error);
+    Connection connection(dbus_connection_open_private(address.c_str(), &error));
+    dbus_error_free(&error);
+    if (!connection) return std::nullopt;
+    // The bus's greeting by hand, so that it too is bounded by the short timeout.
+    if (!call(connection.get(), DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"))
+        return std::nullopt;
+    if (auto idle = unsigned_reply(call(connection.get(), "org.gnome.Mutter.IdleMonitor",
+                                        "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor",
+                                        "GetIdletime")
+                                       .get())) {
+        return idle;
+    }
+    return unsigned_reply(call(connection.get(), "org.freedesktop.ScreenSaver",
+                               "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                               "GetSessionIdleTime")
+                              .get());
+}
+
+// Under Wayland the X server only sees input aimed at X windows, so its idle time grows while the
+// user types elsewhere; the compositor's own services come first there.
+bool wayland_session() {
+    return !environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland";
+}
+
+std::filesystem::path home_folder() {
+    if (auto home = environment("HOME"); !home.empty()) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && *found->pw_dir != '\0') {
+        return found->pw_dir;
+    }
+    throw std::filesystem::filesystem_error("cannot find the home folder",
+                                            std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+}  // namespace
+
 double idle_seconds() {
-    // Filled in with the X11 screen-saver extension and the desktop's D-Bus idle services.
-    return 0.0;
+    std::optional<std::uint64_t> idle_ms;
+    if (wayland_session()) {
+        idle_ms = dbus_idle_ms();
+        if (!idle_ms) idle_ms = x11_idle_ms();
+    } else {
+        idle_ms = x11_idle_ms();
+        if (!idle_ms) idle_ms = dbus_idle_ms();
+    }
+    return idle_ms ? static_cast<double>(*idle_ms / 1000) : 0.0;
 }
 
 std::filesystem::path base_data_folder() {
     if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr)
         return std::filesystem::path(local);
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::filesystem::path(xdg);
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
+    // Relative values are invalid for XDG_DATA_HOME and are ignored, as the XDG rules ask.
+    if (std::filesystem::path xdg = environment("XDG_DATA_HOME"); xdg.is_absolute()) return xdg;
+    return home_folder() / ".local" / "share";
 }
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return a.lexically_normal() == b.lexically_normal();
+    const auto normal = [](const std::filesystem::path& path) {
+        auto result = path.lexically_normal();
+        if (!result.has_filename() && result.has_relative_path()) result = result.parent_path();
+        return result;
+    };
+    return normal(a) == normal(b);
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat original {};
+    if (::stat(from.c_str(), &original) != 0) fail("cannot read file times", from, errno);
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none);
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) fail("cannot set file times", to, errno);
+}
+
+void flush_to_disk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("cannot open for flushing", path, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) fail("cannot flush to disk", path, error);
 }
 
 }  // namespace quorvin::platform
