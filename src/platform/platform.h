@@ -24,4 +24,8 @@ std::filesystem::path base_data_folder();
 // after normalising, and a trailing separator does not matter.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Width in columns of the terminal that standard output is written to; nothing when standard
+// output is not a terminal.
+std::optional<int> terminal_columns();
+
 }  // namespace quorvin::platform

@@ -3,6 +3,7 @@
 #include <X11/extensions/scrnsaver.h>
 #include <dbus/dbus.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +189,12 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
         return result;
     };
     return normal(a) == normal(b);
+}
+
+std::optional<int> terminal_columns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return std::nullopt;
 }
 
 }  // namespace quorvin::platform

@@ -86,4 +86,11 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::optional<int> terminal_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? std::optional(columns) : std::nullopt;
+}
+
 }  // namespace quorvin::platform
