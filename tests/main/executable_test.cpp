@@ -19,6 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
+// Test names and failure reports show the case's name.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const std::string HELP_80 =
     "usage: quorvin-time-tracker [-h] [--database DATABASE] [--smoke-test]\n"
     "                            [--quick-start | --quick-stop] [--context CONTEXT]\n"

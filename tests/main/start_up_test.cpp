@@ -19,6 +19,15 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempDir;
 
+// Test names and failure reports show the case's name.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // A front end that records what it was handed.
 struct Recorder {
     std::optional<fs::path> db_path;

@@ -27,6 +27,15 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempDir;
 
+// Test names and failure reports show the case's name.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 struct Base {
     const char* name;
     std::optional<std::string> local_app_data;
@@ -304,8 +313,8 @@ TEST_P(IdleFromBus, AskTheDesktopServices) {
 INSTANTIATE_TEST_SUITE_P(Idle, IdleFromBus, ::testing::ValuesIn(BUS_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An X server without input since it started (and never reset): its idle time grows from 0. Under X11 it is asked
-// before the bus; in a Wayland session the bus comes first.
+// An X server without input since it started (and never reset): its idle time grows from 0. Under X11 it is
+// asked before the bus; in a Wayland session the bus comes first.
 TEST(Idle, FromTheXServerAndOrderOfSources) {
     if (!have("Xvfb") || !have("dbus-daemon")) GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
     auto xvfb = start_reporting({"Xvfb", "-nolisten", "tcp", "-noreset", "-displayfd"}, "");
