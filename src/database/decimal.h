@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,15 @@ enum class Rounding { half_even, half_up, half_down, down, up, floor, ceiling, z
 class Decimal {
 public:
     static constexpr int PRECISION = 28;
+
+    // Precision and rounding for the context operations below, and the conditions they met.
+    // The operators use a fresh Context with its defaults (28 digits, half-even).
+    struct Context {
+        int precision = PRECISION;
+        Rounding rounding = Rounding::half_even;
+        bool rounded = false;  // set when digits were dropped from a result
+        bool inexact = false;  // set when dropped digits were not all zero
+    };
 
     Decimal() noexcept;                    // 0
     Decimal(std::int64_t value) noexcept;  // NOLINT(google-explicit-constructor): exact
@@ -48,6 +58,14 @@ public:
     Decimal operator-() const;
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
 
+    // The same operations in an explicit context. divide throws std::domain_error on a zero divisor.
+    static Decimal add(const Decimal& a, const Decimal& b, Context& context);
+    static Decimal subtract(const Decimal& a, const Decimal& b, Context& context);
+    static Decimal multiply(const Decimal& a, const Decimal& b, Context& context);
+    static Decimal divide(const Decimal& a, const Decimal& b, Context& context);
+    // quantize in an explicit context (nullopt when the result needs more than context.precision digits).
+    std::optional<Decimal> quantize(std::int64_t exponent, Context& context) const;
+
     // The value rounded to a multiple of 10^exponent (exponent -2 for cents, 0 for integers), with
     // the exponent of the result set to exactly that. Gives nullopt when the result would need more
     // than PRECISION digits (the operation is invalid in the default context).
@@ -66,7 +84,8 @@ public:
 
     bool is_zero() const noexcept;
     bool is_negative() const noexcept;  // sign bit set (also for -0)
-    int exponent() const noexcept;
+    int exponent() const noexcept;      // saturated to the range of int
+    std::int64_t exponent64() const noexcept { return exponent_; }
     // Number of digits of the coefficient (1 for zero).
     int digits() const;
 
@@ -74,10 +93,16 @@ public:
     friend bool operator==(const Decimal& a, const Decimal& b);                   // numeric value
 
 private:
+    struct Ops;  // the arithmetic, in decimal.cpp
+    friend struct Ops;
+    struct Big;  // a big-integer coefficient
+
     // Representation: sign, exponent and coefficient, with a machine-integer fast path.
+    // Exponents are held within +-2^61; anything beyond lies far outside what these values express.
     bool negative_ = false;
     std::int64_t exponent_ = 0;
-    uint128_t small_ = 0;  // the coefficient while it fits
+    uint128_t small_ = 0;             // the coefficient while it fits
+    std::shared_ptr<const Big> big_;  // the coefficient once it outgrows small_ (then small_ is unused)
 };
 
 }  // namespace quorvin

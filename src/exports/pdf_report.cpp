@@ -1,1 +1,212 @@
-// pdf_report: filled in by its own change.
+// The PDF report layout: the content stream of every page, line by line, and writing the file.
+#include "exports/pdf_report.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <ctime>
+#include <iterator>
+#include <map>
+
+#include "exports/output_file.h"
+#include "exports/pdf_writer.h"
+#include "exports/utf8.h"
+
+namespace quorvin {
+namespace {
+
+struct Column {
+    std::string_view heading;
+    int x;
+    std::size_t limit;
+};
+
+constexpr std::array<Column, 8> COLUMNS = {{
+    {"Date", 28, 10},
+    {"Project", 86, 28},
+    {"Reference", 236, 17},
+    {"Category", 331, 16},
+    {"Bill.", 423, 4},
+    {"Hours", 470, 7},
+    {"Amount", 518, 12},
+    {"Notes", 573, 48},
+}};
+
+constexpr std::string_view WHITE = "1 1 1 rg\n";
+constexpr std::string_view NAVY = "0.08 0.16 0.24 rg\n";
+constexpr std::string_view MAKER_BLUE = "0.74 0.82 0.88 rg\n";
+constexpr std::string_view INK = "0.10 0.13 0.16 rg\n";
+
+constexpr int FIRST_ROW_Y = 473;
+constexpr int ROW_STEP = 17;
+
+// Everything above the table rows; the same on every page.
+std::string page_head(std::string_view title, std::string_view subtitle, std::string_view stamp) {
+    std::u32string title_chars;
+    decode_utf8(title, title_chars);
+    const double title_x = 762.0 - 7.0 * static_cast<double>(title_chars.size());
+
+    std::string out;
+    out += "q\n";
+    out += "1 1 1 rg 0 0 792 612 re f\n";
+    out += "0.08 0.16 0.24 rg 0 548 792 64 re f\n";
+    out += WHITE;
+    out += _text_cmd(30, 582, "Quorvin Time Tracker", 17, true);
+    out += MAKER_BLUE;
+    out += _text_cmd(30, 562, "Created by Quorvin Software", 8, false);
+    out += WHITE;
+    out += _text_cmd(title_x, 580, title, 13, true);
+    out += INK;
+    out += _text_cmd(30, 526, subtitle.empty() ? "All selected time entries" : subtitle, 9, false);
+    out += _text_cmd(615, 526, fmt::format("Generated {}", stamp), 8, false);
+    out += "0.88 0.91 0.93 rg 24 486 744 24 re f\n";
+    out += INK;
+    for (const Column& column : COLUMNS)
+        out += _text_cmd(column.x, 500, column.heading, 7.5, true);
+    return out;
+}
+
+// The footer band and the totals; only the page number follows it.
+std::string page_foot(std::span<const ReportRow> rows) {
+    Decimal total_hours;
+    for (const ReportRow& row : rows)
+        total_hours += row.hours;
+
+    std::string out;
+    out += "0.88 0.91 0.93 rg 24 31 744 35 re f\n";
+    out += NAVY;
+    out += _text_cmd(30, 51, fmt::format("Total hours: {}", total_hours.to_fixed(2, Rounding::half_even)), 10,
+                     true);
+    out += _text_cmd(190, 51, fmt::format("Total amount: {}", amount_summary(rows)), 10, true);
+    return out;
+}
+
+// The fixed start of every cell's text command, "BT /F1 7.0 Tf {x} {y} Td (", by row slot and column,
+// so that the rows need no number formatting.
+struct CellPrefixes {
+    std::array<std::array<std::string, COLUMNS.size()>, PDF_ROWS_PER_PAGE> prefix;
+    std::array<std::string, PDF_ROWS_PER_PAGE> stripe;
+
+    CellPrefixes() {
+        for (int i = 0; i < PDF_ROWS_PER_PAGE; ++i) {
+            const int y = FIRST_ROW_Y - ROW_STEP * i;
+            stripe[i] = fmt::format("0.96 0.97 0.98 rg 24 {:.1f} 744 17 re f\n", static_cast<double>(y - 7));
+            for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
+                prefix[i][c] = fmt::format("BT /F1 {:.1f} Tf {:.1f} {:.1f} Td (", 7.0,
+                                           static_cast<double>(COLUMNS[c].x), static_cast<double>(y));
+            }
+        }
+    }
+};
+
+class RowWriter {
+public:
+    explicit RowWriter(std::string& out) : out_(out) {}
+
+    void write(const ReportRow& row, int slot) {
+        static const CellPrefixes cells;
+        if (slot % 2 == 1) out_ += cells.stripe[slot];
+        out_ += INK;
+        const auto& prefix = cells.prefix[slot];
+        cell(prefix[0], row.date, COLUMNS[0].limit);
+        cell(prefix[1], row.project, COLUMNS[1].limit);
+        cell(prefix[2], row.reference, COLUMNS[2].limit);
+        cell(prefix[3], row.category, COLUMNS[3].limit);
+        cell(prefix[4], row.billable ? "Yes" : "No", COLUMNS[4].limit);
+        cell(prefix[5], row.hours.to_fixed(2, Rounding::half_even), COLUMNS[5].limit);
+        amount_text_.assign(row.currency);
+        amount_text_ += ' ';
+        amount_text_ += row.amount.to_fixed(2, Rounding::half_even);
+        cell(prefix[6], amount_text_, COLUMNS[6].limit);
+        // Line feeds in notes are white space, which shortening turns into single spaces anyway.
+        cell(prefix[7], row.notes, COLUMNS[7].limit);
+    }
+
+private:
+    void cell(std::string_view prefix, std::string_view text, std::size_t limit) {
+        chars_.clear();
+        decode_utf8(text, chars_);
+        shorten_cell(chars_, limit);
+        out_ += prefix;
+        append_pdf_text(out_, chars_);
+        out_ += ") Tj ET\n";
+    }
+
+    std::string& out_;
+    std::u32string chars_;
+    std::string amount_text_;
+};
+
+}  // namespace
+
+std::string generation_stamp(Instant when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}", local.tm_year + 1900, local.tm_mon + 1,
+                       local.tm_mday, local.tm_hour, local.tm_min);
+}
+
+std::string amount_summary(std::span<const ReportRow> report_rows) {
+    // std::string orders by unsigned bytes, which for UTF-8 is code point order.
+    std::map<std::string, Decimal, std::less<>> sums;
+    for (const ReportRow& row : report_rows) {
+        auto found = sums.find(row.currency);
+        if (found == sums.end()) found = sums.emplace(row.currency, Decimal()).first;
+        found->second += row.amount;
+    }
+    std::string summary;
+    for (const auto& [currency, sum] : sums) {
+        if (currency.empty()) continue;
+        if (!summary.empty()) summary += ", ";
+        summary += currency;
+        summary += ' ';
+        summary += sum.to_fixed(2, Rounding::half_even);
+    }
+    return summary.empty() ? "0.00" : summary;
+}
+
+std::vector<std::string> report_page_streams(std::span<const ReportRow> report_rows, std::string_view title,
+                                             std::string_view subtitle, std::string_view stamp) {
+    const std::size_t page_count =
+        report_rows.empty() ? 1 : (report_rows.size() + PDF_ROWS_PER_PAGE - 1) / PDF_ROWS_PER_PAGE;
+    const std::string head = page_head(title, subtitle, stamp);
+    const std::string foot = page_foot(report_rows);
+
+    std::vector<std::string> streams;
+    streams.reserve(page_count);
+    for (std::size_t page = 0; page < page_count; ++page) {
+        const std::size_t first = page * PDF_ROWS_PER_PAGE;
+        const std::size_t count = std::min<std::size_t>(PDF_ROWS_PER_PAGE, report_rows.size() - first);
+
+        std::string stream;
+        stream.reserve(head.size() + foot.size() + 400 * count + 80);
+        stream += head;
+        RowWriter rows(stream);
+        for (std::size_t i = 0; i < count; ++i)
+            rows.write(report_rows[first + i], static_cast<int>(i));
+        stream += foot;
+        stream += _text_cmd(682, 51, fmt::format("Page {} of {}", page + 1, page_count), 8, false);
+        stream += "Q\n";
+        streams.push_back(std::move(stream));
+    }
+    return streams;
+}
+
+std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<const ReportRow> report_rows,
+                                 std::string_view title, std::string_view subtitle,
+                                 std::optional<Instant> generated_at) {
+    create_parent_folders(path);
+    const std::string stamp = generation_stamp(generated_at.value_or(std::chrono::system_clock::now()));
+    const std::string document = _build_pdf(report_page_streams(report_rows, title, subtitle, stamp));
+    OutputFile file(path);
+    file.write(document);
+    file.close();
+    return path;
+}
+
+}  // namespace quorvin

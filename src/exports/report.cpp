@@ -1,1 +1,168 @@
-// report: filled in by its own change.
+// Report preparation: exact hours and amounts per entry, and groups split by currency.
+#include "exports/report.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace quorvin {
+namespace {
+
+enum class Grouping { detailed, project, date, category };
+
+Grouping parse_grouping(std::string_view group_by) {
+    if (group_by == "Detailed") return Grouping::detailed;
+    if (group_by == "Project") return Grouping::project;
+    if (group_by == "Date") return Grouping::date;
+    if (group_by == "Category") return Grouping::category;
+    throw std::invalid_argument("Unsupported report grouping.");
+}
+
+const Decimal& seconds_per_hour() {
+    static const Decimal value(3600);
+    return value;
+}
+
+const Decimal& seconds_cents_per_unit() {
+    static const Decimal value(360000);
+    return value;
+}
+
+Decimal hours_of(std::int64_t seconds) {
+    return Decimal(seconds) / seconds_per_hour();
+}
+
+// Amounts of a report are at most a few hundred million, far inside 28 digits; should a value ever be
+// too large for two places at that precision, it is kept as computed rather than failing the report.
+Decimal to_cents(const Decimal& amount) {
+    return amount.quantize(-2, Rounding::half_up).value_or(amount);
+}
+
+struct GroupKey {
+    std::string_view label;
+    std::string_view currency;
+    bool operator==(const GroupKey&) const = default;
+};
+
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& key) const noexcept {
+        const std::size_t a = std::hash<std::string_view>{}(key.label);
+        const std::size_t b = std::hash<std::string_view>{}(key.currency);
+        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};
+
+struct Group {
+    GroupKey key;
+    std::int64_t seconds = 0;
+    std::int64_t billable_seconds = 0;
+    Decimal amount;
+    std::int64_t count = 0;
+};
+
+std::string_view label_of(const EntryRow& row, Grouping grouping) {
+    switch (grouping) {
+        case Grouping::project:
+            return row.project_name;
+        case Grouping::date:
+            return row.entry_date;
+        default:
+            return row.category;
+    }
+}
+
+std::vector<ReportRow> detailed_report(std::span<const EntryRow> rows) {
+    std::vector<ReportRow> report;
+    report.reserve(rows.size());
+    for (const EntryRow& row : rows) {
+        report.push_back(ReportRow{
+            .date = row.entry_date,
+            .project = row.project_name,
+            .reference = row.reference,
+            .category = row.category,
+            .billable = row.billable != 0,
+            .hours = hours_of(row.duration_seconds),
+            .currency = row.currency,
+            .amount = to_cents(_decimal_amount(row)),
+            .notes = row.notes,
+            .reconstructed = row.reconstructed != 0,
+        });
+    }
+    return report;
+}
+
+std::vector<ReportRow> grouped_report(std::span<const EntryRow> rows, Grouping grouping) {
+    std::vector<Group> groups;
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> index;
+    for (const EntryRow& row : rows) {
+        const GroupKey key{label_of(row, grouping), row.currency};
+        const auto [found, inserted] = index.try_emplace(key, groups.size());
+        if (inserted) groups.emplace_back().key = key;
+        Group& group = groups[found->second];
+        group.seconds += row.duration_seconds;
+        if (row.billable != 0) group.billable_seconds += row.duration_seconds;
+        group.amount += _decimal_amount(row);
+        ++group.count;
+    }
+
+    // std::string_view compares char by char as unsigned bytes, and UTF-8 byte order is code point order.
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        if (const int c = a.key.label.compare(b.key.label); c != 0) return c < 0;
+        return a.key.currency < b.key.currency;
+    });
+
+    std::vector<ReportRow> report;
+    report.reserve(groups.size());
+    for (const Group& group : groups) {
+        ReportRow out;
+        out.billable = group.billable_seconds == group.seconds;
+        out.hours = hours_of(group.seconds);
+        out.currency = std::string(group.key.currency);
+        out.amount = to_cents(group.amount);
+        out.notes = fmt::format("{} entries; {} billable hours", group.count,
+                                hours_of(group.billable_seconds).to_fixed(2, Rounding::half_even));
+        std::string label(group.key.label);
+        switch (grouping) {
+            case Grouping::project:
+                out.project = std::move(label);
+                break;
+            case Grouping::date:
+                out.date = std::move(label);
+                break;
+            default:
+                out.category = std::move(label);
+                break;
+        }
+        report.push_back(std::move(out));
+    }
+    return report;
+}
+
+}  // namespace
+
+Decimal _decimal_amount(const AmountSource& row) {
+    if (!row.billable) return Decimal();
+    if (row.duration_seconds && row.rate_cents) {
+        return Decimal(*row.duration_seconds) * Decimal(*row.rate_cents) / seconds_cents_per_unit();
+    }
+    if (row.amount && std::isfinite(*row.amount)) return Decimal::from_double(*row.amount);
+    return Decimal();
+}
+
+Decimal _decimal_amount(const EntryRow& row) {
+    return _decimal_amount(AmountSource{.billable = row.billable != 0,
+                                        .duration_seconds = row.duration_seconds,
+                                        .rate_cents = row.rate_cents,
+                                        .amount = row.amount});
+}
+
+std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::string_view group_by) {
+    const Grouping grouping = parse_grouping(group_by);
+    if (grouping == Grouping::detailed) return detailed_report(rows);
+    return grouped_report(rows, grouping);
+}
+
+}  // namespace quorvin

@@ -1,0 +1,30 @@
+// Writing a report as a CSV file: UTF-8 with byte-order mark, nine columns, CR LF record ends.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "exports/report.h"
+
+namespace quorvin {
+
+inline constexpr std::array<std::string_view, 9> REPORT_COLUMNS = {
+    "Date", "Project", "Reference", "Category", "Billable", "Hours", "Currency", "Amount", "Notes"};
+
+// Appends one field, enclosed in double quotes (inner quotes doubled) exactly when it holds a comma, a
+// double quote, a carriage return or a line feed.
+void append_csv_field(std::string& record, std::string_view field);
+
+// The nine fields of a report row as written (before quoting): Yes/No, hours with two decimals rounded
+// half-to-even, the amount as held, notes with each line feed turned into a space.
+std::array<std::string, 9> csv_fields(const ReportRow& row);
+
+// Writes the header and one record per row into `path`, creating missing folders, replacing an existing
+// file, record by record. Throws std::filesystem::filesystem_error carrying the system's error and the
+// path; a failure before the file is open leaves an existing file unchanged. Gives back `path`.
+std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows);
+
+}  // namespace quorvin

@@ -1,0 +1,39 @@
+// The PDF report: a paginated table of report rows on US Letter landscape pages, with totals on every page.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/rows.h"
+#include "exports/cell_shortening.h"
+#include "exports/report.h"
+
+namespace quorvin {
+
+inline constexpr int PDF_ROWS_PER_PAGE = 25;
+
+// Lays the rows out and writes the file, creating missing folders and replacing an existing file. The
+// whole document is built before the file is opened, so a failed open leaves an existing file as it was.
+// An empty subtitle shows as "All selected time entries". The stamp "Generated {stamp}" shows
+// `generated_at` in local time, the current time when not given. Throws std::filesystem::filesystem_error.
+// Gives back `path`.
+std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<const ReportRow> report_rows,
+                                 std::string_view title = "Time Report", std::string_view subtitle = "",
+                                 std::optional<Instant> generated_at = std::nullopt);
+
+// The content streams of all pages (at least one), each stamped with `stamp`.
+std::vector<std::string> report_page_streams(std::span<const ReportRow> report_rows, std::string_view title,
+                                             std::string_view subtitle, std::string_view stamp);
+
+// "YYYY-MM-DD HH:MM" in the local time zone.
+std::string generation_stamp(Instant when);
+
+// The footer's amounts: "{code} {sum}" per non-empty currency in code point order, joined by ", ";
+// "0.00" when there is none. Sums add the rows' amounts as held, billable or not.
+std::string amount_summary(std::span<const ReportRow> report_rows);
+
+}  // namespace quorvin

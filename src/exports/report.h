@@ -1,0 +1,52 @@
+// Report rows and their preparation from entry rows: detailed, or grouped by project, date or category.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/decimal.h"
+#include "database/rows.h"
+
+namespace quorvin {
+
+// One row of a report as shown on the Reports tab and written into the CSV and PDF files.
+struct ReportRow {
+    std::string date;
+    std::string project;
+    std::string reference;
+    std::string category;
+    bool billable = false;
+    Decimal hours;  // exact: seconds / 3600
+    std::string currency;
+    Decimal amount;  // rounded half-up to exactly two places
+    std::string notes;
+    bool reconstructed = false;
+};
+
+// What the amount of an entry depends on. Rows of query_entries always carry the duration and the rate;
+// rows from elsewhere (a bare amount in the project's currency) may lack them, and then the amount they
+// carry is used.
+struct AmountSource {
+    bool billable = false;
+    std::optional<std::int64_t> duration_seconds;
+    std::optional<std::int64_t> rate_cents;
+    std::optional<double> amount;
+};
+
+// The exact amount: 0 when not billable; otherwise duration_seconds * rate_cents / 360000 when both are
+// there; otherwise the carried amount read from its shortest text (a non-finite amount counts as 0), or 0.
+Decimal _decimal_amount(const AmountSource& row);
+// An entry row always has both fields, so this is the duration-times-rate form.
+Decimal _decimal_amount(const EntryRow& row);
+
+// Turns entry rows (in query order) into report rows. group_by is "Detailed", "Project", "Date" or
+// "Category", compared exactly; any other text throws std::invalid_argument "Unsupported report grouping."
+// before any row is read. Grouped rows are split by currency and ordered by label, then currency, by
+// code point.
+std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::string_view group_by = "Detailed");
+
+}  // namespace quorvin
