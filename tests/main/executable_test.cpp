@@ -200,6 +200,8 @@ struct Start {
 // location, and creates the data folder only for the default.
 const Start STARTS[] = {
     {"OptionRelativeWithNewFolders", {"--database", "New/Sub/times.db"}, {}, "New/Sub/times.db"},
+    {"NothingInTheOptionIsExpanded", {"--database", "~/$HOME/x.db"}, {}, "~/$HOME/x.db"},
+    {"NothingInTheVariableIsExpanded", {}, {{"QUORVIN_TIME_TRACKER_DB", "~/%HOME%/x.db"}}, "~/%HOME%/x.db"},
     {"OptionBeatsVariable", {"--data=opt.db"}, {{"QUORVIN_TIME_TRACKER_DB", "env.db"}}, "opt.db"},
     {"EmptyOptionGivesVariable", {"--database="}, {{"QUORVIN_TIME_TRACKER_DB", "env.db"}}, "env.db"},
     {"EmptyVariableGivesDefault",
