@@ -1,4 +1,6 @@
 // The seam between start-up and the windows: starting the one front end and the start-failure box.
+// front_end.cpp defines start_front_end and show_start_failure_box; everything else declared here is
+// defined with the start (main.cpp).
 #pragma once
 
 #include <functional>
