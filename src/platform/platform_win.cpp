@@ -1,5 +1,4 @@
-// Windows implementation of the platform interface: GetLastInputInfo, Local AppData, case-blind paths,
-// file copies with their times.
+// Windows implementation of the platform interface: GetLastInputInfo, Local AppData, case-blind paths.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -87,51 +86,55 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
-namespace {
-
-[[noreturn]] void fail_with_last_error(const char* what, const std::filesystem::path& path) {
-    throw std::filesystem::filesystem_error(
-        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+std::optional<int> terminal_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? std::optional(columns) : std::nullopt;
 }
 
-// A file handle closed on every way out.
-struct FileHandle {
-    HANDLE handle;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, DWORD error) {
+    throw std::filesystem::filesystem_error(what, path,
+                                            std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+// Closes a file handle when the scope ends.
+struct Handle {
+    HANDLE value;
+    ~Handle() {
+        if (value != INVALID_HANDLE_VALUE) CloseHandle(value);
     }
 };
-
-constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
 void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
-    FILETIME accessed{};
-    FILETIME written{};
-    {
-        FileHandle source{CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (source.handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot read file times", from);
-        if (!GetFileTime(source.handle, nullptr, &accessed, &written)) {
-            fail_with_last_error("cannot read file times", from);
-        }
+    WIN32_FILE_ATTRIBUTE_DATA original{};
+    if (GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &original) == 0) {
+        fail("cannot read file times", from, GetLastError());
     }
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none);
-    FileHandle copy{CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (copy.handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot set file times", to);
-    if (!SetFileTime(copy.handle, nullptr, &accessed, &written))
-        fail_with_last_error("cannot set file times", to);
+    // CopyFileW keeps the modification time but reading the source may touch its access time.
+    if (CopyFileW(from.c_str(), to.c_str(), TRUE) == 0) fail("cannot copy file", to, GetLastError());
+    Handle copy{CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (copy.value == INVALID_HANDLE_VALUE) fail("cannot set file times", to, GetLastError());
+    if (SetFileTime(copy.value, nullptr, &original.ftLastAccessTime, &original.ftLastWriteTime) == 0) {
+        fail("cannot set file times", to, GetLastError());
+    }
 }
 
 void flush_to_disk(const std::filesystem::path& path) {
-    // A folder's entries cannot be flushed through a handle here; NTFS journals the rename itself.
-    if (std::filesystem::is_directory(path)) return;
-    FileHandle file{CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) fail_with_last_error("cannot open for flushing", path);
-    if (!FlushFileBuffers(file.handle)) fail_with_last_error("cannot flush to disk", path);
+    // Windows offers no flush of a folder's entries (NTFS journals them itself), so a folder is left
+    // as it is.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return;
+    Handle file{CreateFileW(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.value == INVALID_HANDLE_VALUE) fail("cannot open for flushing", path, GetLastError());
+    if (FlushFileBuffers(file.value) == 0) fail("cannot flush to disk", path, GetLastError());
 }
 
 }  // namespace quorvin::platform
