@@ -2,13 +2,13 @@
 #include "exports/csv_export.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "busy_file.h"
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -203,14 +203,19 @@ TEST(CsvExportTest, FailuresCarryTheSystemErrorAndThePath) {
 }
 
 TEST(CsvExportTest, OpeningFailureLeavesTheExistingFileUnchanged) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir;
-    const fs::path path = dir / "locked" / "r.csv";
-    fs::create_directory(dir / "locked");
-    quorvin::testing::write_file(path, "previous");
-    fs::permissions(path, fs::perms::owner_read);
-    EXPECT_THROW(export_csv(path, std::vector<ReportRow>{grouped_row()}), fs::filesystem_error);
-    EXPECT_EQ(read_file(path), "previous");
+    const fs::path path = dir / "busy.csv";
+    const quorvin::testing::BusyExecutable busy(path);
+    if (!busy.ready()) GTEST_SKIP() << "cannot make a file busy here";
+    const std::string before = read_file(path);
+    try {
+        export_csv(path, std::vector<ReportRow>{grouped_row()});
+        ADD_FAILURE() << "opened a busy file";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::make_error_code(std::errc::text_file_busy));
+        EXPECT_EQ(error.path1(), path);
+    }
+    EXPECT_EQ(read_file(path), before);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "exports/pdf_report.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_file.h"
 #include "exports/pdf_writer.h"
 #include "support/test_support.h"
 
@@ -390,12 +390,13 @@ TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
     EXPECT_EQ(read_file(blocker), "keep");
     EXPECT_TRUE(fs::is_empty(folder));
 
-    if (geteuid() != 0) {
-        const fs::path locked = dir / "locked.pdf";
-        quorvin::testing::write_file(locked, "previous");
-        fs::permissions(locked, fs::perms::owner_read);
-        EXPECT_THROW(export_pdf(locked, awkward_rows(3)), fs::filesystem_error);
-        EXPECT_EQ(read_file(locked), "previous");
+    // The document is complete before the file is opened, so a failed open changes nothing.
+    const fs::path busy_path = dir / "busy.pdf";
+    const quorvin::testing::BusyExecutable busy(busy_path);
+    if (busy.ready()) {
+        const std::string before = read_file(busy_path);
+        EXPECT_THROW(export_pdf(busy_path, awkward_rows(3)), fs::filesystem_error);
+        EXPECT_EQ(read_file(busy_path), before);
     }
 }
 
