@@ -103,28 +103,47 @@ TEST(CsvFieldTest, QuotesExactlyWhenNeeded) {
     }
 }
 
-TEST(CsvFieldTest, NumbersHaveTwoDecimalsWithoutSeparators) {
+TEST(CsvRecordTest, NumbersHaveTwoDecimalsWithoutSeparators) {
     const struct {
         const char* hours;
         const char* amount;
-        const char* hours_text;
-        const char* amount_text;
+        const char* numbers;
     } cases[] = {
-        {"0.125", "0.00", "0.12", "0.00"},
-        {"0.375", "1.05", "0.38", "1.05"},
-        {"0.0002777777777777777777777777778", "0.01", "0.00", "0.01"},
-        {"1.000555555555555555555555556", "90.05", "1.00", "90.05"},
-        {"12345.675", "1234567.89", "12345.68", "1234567.89"},
-        {"2", "0", "2.00", "0.00"},
+        {"0.125", "0.00", "0.12,,0.00"},
+        {"0.375", "1.05", "0.38,,1.05"},
+        {"0.0002777777777777777777777777778", "0.01", "0.00,,0.01"},
+        {"1.000555555555555555555555556", "90.05", "1.00,,90.05"},
+        {"12345.675", "1234567.89", "12345.68,,1234567.89"},
+        {"2", "0", "2.00,,0.00"},
     };
     for (const auto& c : cases) {
         ReportRow row;
         row.hours = dec(c.hours);
         row.amount = dec(c.amount);
-        const auto fields = csv_fields(row);
-        EXPECT_EQ(fields[5], c.hours_text) << c.hours;
-        EXPECT_EQ(fields[7], c.amount_text) << c.amount;
-        EXPECT_EQ(fields[4], "No");
+        std::string record;
+        append_csv_record(record, row);
+        EXPECT_EQ(record, std::string(",,,,No,") + c.numbers + ",\r\n") << c.hours;
+    }
+}
+
+// Line feeds in notes become spaces before the quoting rule is applied.
+TEST(CsvRecordTest, NotesLoseLineFeedsOnly) {
+    const struct {
+        std::string notes;
+        std::string written;
+    } cases[] = {
+        {"line one\nline two", "line one line two"},
+        {"\n\n", "  "},
+        {"cr\r\nlf", "\"cr\r lf\""},
+        {"Call with \"Ann\"\nfollow-up", "\"Call with \"\"Ann\"\" follow-up\""},
+        {"a, b", "\"a, b\""},
+    };
+    for (const auto& c : cases) {
+        ReportRow row;
+        row.notes = c.notes;
+        std::string record;
+        append_csv_record(record, row);
+        EXPECT_EQ(record, ",,,,No,0.00,,0.00," + c.written + "\r\n") << c.notes;
     }
 }
 
