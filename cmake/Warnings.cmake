@@ -1,6 +1,8 @@
 # Project-wide compiler settings: warnings everywhere, optional -Werror and sanitizers.
 add_library(quorvin_options INTERFACE)
-target_compile_options(quorvin_options INTERFACE -Wall -Wextra -Wpedantic)
+# g++ 12 warns about members left out of designated initialisers, which the store's option structs
+# are made for (every member has a default).
+target_compile_options(quorvin_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(QUORVIN_WERROR)
   target_compile_options(quorvin_options INTERFACE -Werror)
 endif()

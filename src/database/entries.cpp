@@ -1,1 +1,313 @@
-// entries: filled in by its own change.
+// The store's operations on time entries: changes, the filtered query, categories and totals.
+#include <array>
+
+#include "database/time_tracker_db.h"
+
+namespace quorvin {
+
+namespace {
+
+__extension__ typedef __int128 int128_t;
+
+constexpr std::string_view INSERT_ENTRY =
+    "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
+    "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view GET_ENTRY =
+    "SELECT id, project_id, entry_date, duration_seconds, category, notes, billable, started_at, ended_at, "
+    "reconstructed, seed_key, created_at, updated_at FROM time_entries WHERE id = ?";
+
+constexpr std::string_view UPDATE_ENTRY =
+    "UPDATE time_entries SET project_id = ?, entry_date = ?, duration_seconds = ?, category = ?, notes = ?, "
+    "billable = ?, reconstructed = ?, updated_at = ? WHERE id = ?";
+
+constexpr std::string_view DELETE_ENTRY = "DELETE FROM time_entries WHERE id = ?";
+
+constexpr std::string_view CATEGORIES =
+    "SELECT DISTINCT category FROM time_entries ORDER BY category COLLATE NOCASE, category";
+
+// The filtered queries. Each of the 32 combinations of given filter values has its own statement
+// text, composed at compile time from the fixed fragments below, so that SQLite can use the index
+// of whichever column is filtered. The values themselves only ever reach SQLite as the bound
+// parameters ?1 to ?5, which keep their numbers in every combination.
+constexpr std::string_view ENTRY_ROWS_SELECT =
+    "SELECT e.id, e.project_id, e.entry_date, e.duration_seconds, e.category, e.notes, e.billable, "
+    "e.started_at, e.ended_at, e.reconstructed, e.seed_key, e.created_at, e.updated_at, "
+    "p.name, p.reference, p.currency, p.rate_cents "
+    "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id";
+
+// Totals need only these columns of the same rows, in the same order (the sums are formed row by row).
+constexpr std::string_view TOTALS_SELECT =
+    "SELECT e.duration_seconds, e.billable, p.currency, p.rate_cents "
+    "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id";
+
+constexpr std::array<std::string_view, 5> FILTER_CONDITIONS = {
+    "e.entry_date >= ?1", "e.entry_date <= ?2", "e.project_id = ?3", "e.category = ?4", "e.billable = ?5",
+};
+constexpr unsigned FILTER_COMBINATIONS = 1u << FILTER_CONDITIONS.size();
+constexpr std::string_view ENTRY_ORDER = " ORDER BY e.entry_date DESC, e.id DESC";
+
+struct SqlText {
+    std::array<char, 768> chars{};
+    std::size_t size = 0;
+
+    constexpr void append(std::string_view text) {
+        for (char c : text)
+            chars.at(size++) = c;
+    }
+    constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
+constexpr std::array<SqlText, FILTER_COMBINATIONS> filtered_queries(std::string_view select) {
+    std::array<SqlText, FILTER_COMBINATIONS> queries{};
+    for (unsigned mask = 0; mask < FILTER_COMBINATIONS; ++mask) {
+        SqlText& query = queries[mask];
+        query.append(select);
+        bool first = true;
+        for (std::size_t i = 0; i < FILTER_CONDITIONS.size(); ++i) {
+            if ((mask & (1u << i)) == 0) continue;
+            query.append(first ? " WHERE " : " AND ");
+            query.append(FILTER_CONDITIONS[i]);
+            first = false;
+        }
+        query.append(ENTRY_ORDER);
+    }
+    return queries;
+}
+
+constexpr auto ENTRY_ROWS_QUERIES = filtered_queries(ENTRY_ROWS_SELECT);
+constexpr auto TOTALS_QUERIES = filtered_queries(TOTALS_SELECT);
+
+enum FilterBit : unsigned { FROM = 1, TO = 2, PROJECT = 4, CATEGORY = 8, BILLABLE = 16 };
+
+// The given filter values, converted and checked; `mask` says which are given.
+struct BoundFilter {
+    unsigned mask = 0;
+    std::string date_from;
+    std::string date_to;
+    std::int64_t project_id = 0;
+    std::string category;
+    std::int64_t billable = 0;
+};
+
+BoundFilter check_filter(const EntryFilter& filter) {
+    BoundFilter bound;
+    if (filter.date_from && !filter.date_from->empty()) {
+        bound.date_from = parse_date(*filter.date_from);
+        bound.mask |= FROM;
+    }
+    if (filter.date_to && !filter.date_to->empty()) {
+        bound.date_to = parse_date(*filter.date_to);
+        bound.mask |= TO;
+    }
+    // Converted dates are YYYY-MM-DD with four-digit years, so text order is date order.
+    if ((bound.mask & FROM) && (bound.mask & TO) && bound.date_from > bound.date_to) {
+        throw ValidationError("The start date must not be after the end date.");
+    }
+    if (filter.project_id && *filter.project_id != 0) {
+        bound.project_id = *filter.project_id;
+        bound.mask |= PROJECT;
+    }
+    // The category is compared exactly as given: not trimmed, letter case counts.
+    if (filter.category && !filter.category->empty()) {
+        bound.category = *filter.category;
+        bound.mask |= CATEGORY;
+    }
+    if (filter.billable) {
+        bound.billable = *filter.billable ? 1 : 0;
+        bound.mask |= BILLABLE;
+    }
+    return bound;
+}
+
+sqlite::Statement prepare_filtered(sqlite::Connection& conn,
+                                   const std::array<SqlText, FILTER_COMBINATIONS>& queries,
+                                   const BoundFilter& filter) {
+    auto statement = conn.prepare(queries[filter.mask].view());
+    if (filter.mask & FROM) statement.bind(1, filter.date_from);
+    if (filter.mask & TO) statement.bind(2, filter.date_to);
+    if (filter.mask & PROJECT) statement.bind(3, filter.project_id);
+    if (filter.mask & CATEGORY) statement.bind(4, filter.category);
+    if (filter.mask & BILLABLE) statement.bind(5, filter.billable);
+    return statement;
+}
+
+std::string category_or_general(std::string_view category) {
+    std::string trimmed = trim(category);
+    return trimmed.empty() ? std::string("General") : trimmed;
+}
+
+double hours_of(std::int64_t seconds) {
+    return static_cast<double>(seconds) / 3600.0;
+}
+
+// The integer product seconds x rate_cents divided by 360000, as a double. Exact operands give one
+// correctly rounded division; beyond 2^53 the product is carried in extended precision first.
+double amount_of(std::int64_t seconds, std::int64_t rate_cents) {
+    const int128_t product = static_cast<int128_t>(seconds) * rate_cents;
+    constexpr int128_t exact_limit = static_cast<int128_t>(1) << 53;
+    if (product < exact_limit && product > -exact_limit) return static_cast<double>(product) / 360000.0;
+    return static_cast<double>(static_cast<long double>(product) / 360000.0L);
+}
+
+Decimal decimal_of(int128_t value) {
+    if (value >= INT64_MIN && value <= INT64_MAX) return Decimal(static_cast<std::int64_t>(value));
+    const bool negative = value < 0;
+    uint128_t magnitude = negative ? -static_cast<uint128_t>(value) : value;
+    std::string digits;
+    while (magnitude != 0) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    }
+    if (negative) digits.insert(digits.begin(), '-');
+    return *Decimal::from_string(digits);
+}
+
+}  // namespace
+
+std::int64_t TimeTrackerDB::add_entry(const NewEntry& entry) {
+    if (!get_project(entry.project_id)) throw ValidationError("Select a valid project.");
+    const std::string category = category_or_general(entry.category);
+    const std::string now = _now();
+    return transaction([&](Transaction& tx) {
+        // The date is converted first so that its message wins when the hours are wrong as well.
+        const std::string entry_date = parse_date(entry.entry_date);
+        const std::int64_t seconds = hours_to_seconds(entry.hours);
+        const std::string notes = trim(entry.notes);
+        tx.execute(INSERT_ENTRY, entry.project_id, entry_date, seconds, category, notes,
+                   std::int64_t{entry.billable ? 1 : 0}, entry.started_at, entry.ended_at,
+                   std::int64_t{entry.reconstructed ? 1 : 0}, entry.seed_key, now, now);
+        return tx.connection().last_insert_rowid();
+    });
+}
+
+std::optional<EntryRecord> TimeTrackerDB::get_entry(std::int64_t entry_id) {
+    return read([&](sqlite::Connection& conn) -> std::optional<EntryRecord> {
+        auto statement = conn.prepare(GET_ENTRY);
+        statement.bind_all(entry_id);
+        if (!statement.step()) return std::nullopt;
+        EntryRecord record;
+        record.id = statement.column_int64(0);
+        record.project_id = statement.column_int64(1);
+        record.entry_date = statement.column_text(2);
+        record.duration_seconds = statement.column_int64(3);
+        record.category = statement.column_text(4);
+        record.notes = statement.column_text(5);
+        record.billable = statement.column_int64(6);
+        record.started_at = statement.column_optional_text(7);
+        record.ended_at = statement.column_optional_text(8);
+        record.reconstructed = statement.column_int64(9);
+        record.seed_key = statement.column_optional_text(10);
+        record.created_at = statement.column_text(11);
+        record.updated_at = statement.column_text(12);
+        record.hours = hours_of(record.duration_seconds);
+        return record;
+    });
+}
+
+void TimeTrackerDB::update_entry(std::int64_t entry_id, const EntryChanges& values) {
+    const std::optional<EntryRecord> current = get_entry(entry_id);
+    if (!current) throw ValidationError("The selected entry no longer exists.");
+    const std::int64_t project_id = values.project_id.value_or(current->project_id);
+    if (!get_project(project_id)) throw ValidationError("Select a valid project.");
+    transaction([&](Transaction& tx) {
+        const std::string entry_date = parse_date(values.entry_date.value_or(current->entry_date));
+        // The current hours are a double whose shortest text converts back to the stored seconds.
+        const std::int64_t seconds =
+            hours_to_seconds(values.hours ? *values.hours : NumberValue(current->hours));
+        const std::string category = category_or_general(values.category.value_or(current->category));
+        const std::string notes = trim(values.notes.value_or(current->notes));
+        const std::int64_t billable =
+            values.billable ? (*values.billable ? 1 : 0) : (current->billable != 0 ? 1 : 0);
+        const std::int64_t reconstructed =
+            values.reconstructed ? (*values.reconstructed ? 1 : 0) : (current->reconstructed != 0 ? 1 : 0);
+        tx.execute(UPDATE_ENTRY, project_id, entry_date, seconds, category, notes, billable, reconstructed,
+                   _now(), entry_id);
+    });
+}
+
+void TimeTrackerDB::delete_entry(std::int64_t entry_id) {
+    transaction([&](Transaction& tx) {
+        tx.execute(DELETE_ENTRY, entry_id);
+        if (tx.connection().changes() == 0) throw ValidationError("The selected entry no longer exists.");
+    });
+}
+
+std::vector<EntryRow> TimeTrackerDB::query_entries(const EntryFilter& filter) {
+    const BoundFilter bound = check_filter(filter);
+    return read([&](sqlite::Connection& conn) {
+        auto statement = prepare_filtered(conn, ENTRY_ROWS_QUERIES, bound);
+        std::vector<EntryRow> rows;
+        while (statement.step()) {
+            EntryRow& row = rows.emplace_back();
+            row.id = statement.column_int64(0);
+            row.project_id = statement.column_int64(1);
+            row.entry_date = statement.column_text(2);
+            row.duration_seconds = statement.column_int64(3);
+            row.category = statement.column_text(4);
+            row.notes = statement.column_text(5);
+            row.billable = statement.column_int64(6);
+            row.started_at = statement.column_optional_text(7);
+            row.ended_at = statement.column_optional_text(8);
+            row.reconstructed = statement.column_int64(9);
+            row.seed_key = statement.column_optional_text(10);
+            row.created_at = statement.column_text(11);
+            row.updated_at = statement.column_text(12);
+            row.project_name = statement.column_text(13);
+            row.reference = statement.column_text(14);
+            row.currency = statement.column_text(15);
+            row.rate_cents = statement.column_int64(16);
+            row.hours = hours_of(row.duration_seconds);
+            row.amount = row.billable == 1 ? amount_of(row.duration_seconds, row.rate_cents) : 0.0;
+        }
+        return rows;
+    });
+}
+
+std::vector<std::string> TimeTrackerDB::categories() {
+    return read([](sqlite::Connection& conn) {
+        auto statement = conn.prepare(CATEGORIES);
+        std::vector<std::string> result;
+        while (statement.step())
+            result.push_back(statement.column_text(0));
+        return result;
+    });
+}
+
+TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
+    const BoundFilter bound = check_filter(filter);
+    return read([&](sqlite::Connection& conn) {
+        auto statement = prepare_filtered(conn, TOTALS_QUERIES, bound);
+        // Seconds add up exactly as integers; 128 bits hold any realistic number of 64-bit durations.
+        int128_t total_seconds = 0;
+        int128_t billable_seconds = 0;
+        std::int64_t count = 0;
+        std::map<std::string, Decimal> sums;
+        const Decimal seconds_per_hour(3600);
+        const Decimal cents_hours(360000);
+        while (statement.step()) {
+            const std::int64_t seconds = statement.column_int64(0);
+            total_seconds += seconds;
+            ++count;
+            if (statement.column_int64(1) != 1) continue;
+            billable_seconds += seconds;
+            const std::int64_t rate_cents = statement.column_int64(3);
+            // Each amount is carried unrounded (28 digits) into its currency's running sum, row by row.
+            const Decimal amount = decimal_of(static_cast<int128_t>(seconds) * rate_cents) / cents_hours;
+            sums.try_emplace(statement.column_text(2)).first->second += amount;
+        }
+        TotalsRecord record;
+        record.hours = decimal_of(total_seconds) / seconds_per_hour;
+        record.billable_hours = decimal_of(billable_seconds) / seconds_per_hour;
+        record.non_billable_hours = decimal_of(total_seconds - billable_seconds) / seconds_per_hour;
+        for (auto& [currency, sum] : sums) {
+            // A sum too large to carry two decimals within 28 digits is already a whole number.
+            record.amounts.emplace(currency, sum.quantize(-2, Rounding::half_up).value_or(sum));
+        }
+        record.entry_count = count;
+        return record;
+    });
+}
+
+}  // namespace quorvin

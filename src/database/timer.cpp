@@ -1,1 +1,154 @@
-// timer: filled in by its own change.
+// The store's running timer: starting, reading, stopping into a time entry and discarding.
+#include <sqlite3.h>
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "database/time_tracker_db.h"
+
+namespace quorvin {
+
+namespace {
+
+constexpr std::string_view TIMER_EXISTS = "SELECT EXISTS (SELECT 1 FROM active_timer)";
+
+constexpr std::string_view INSERT_TIMER =
+    "INSERT INTO active_timer (singleton_id, project_id, started_at, category, notes, billable) "
+    "VALUES (1, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view ACTIVE_TIMER =
+    "SELECT t.singleton_id, t.project_id, t.started_at, t.category, t.notes, t.billable, p.name "
+    "FROM active_timer AS t JOIN projects AS p ON p.id = t.project_id";
+
+constexpr std::string_view TIMER_ROW =
+    "SELECT project_id, started_at, category, notes, billable FROM active_timer WHERE singleton_id = 1";
+
+constexpr std::string_view INSERT_TIMED_ENTRY =
+    "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
+    "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?)";
+
+constexpr std::string_view DELETE_TIMER = "DELETE FROM active_timer";
+
+// Whole seconds from `from` to `to`, the fraction dropped toward zero.
+std::int64_t whole_seconds_between(Instant from, Instant to) {
+    return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
+}
+
+// The calendar date of an instant in the computer's time zone, YYYY-MM-DD.
+std::string local_date_of(Instant instant) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
+    // localtime_r need not look at TZ again by itself; a changed zone must count.
+    tzset();
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        throw sqlite::Error(SQLITE_ERROR, "the start time lies outside the local calendar");
+    }
+    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// Ends the open transaction, if any; a failed COMMIT may have left it open, a failed statement may
+// already have ended it.
+void rollback_quietly(sqlite::Connection& conn) noexcept {
+    if (!conn.in_transaction()) return;
+    try {
+        conn.exec("ROLLBACK");
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> now) {
+    if (!get_project(timer.project_id)) throw ValidationError("Select a valid project.");
+    const std::string started_at = format_utc_timestamp(now.value_or(std::chrono::system_clock::now()));
+    transaction([&](Transaction& tx) {
+        // This read runs before the transaction begins; the table's single-row key is what keeps a
+        // second timer out when another process starts one in between.
+        auto exists = tx.prepare(TIMER_EXISTS);
+        if (exists.step() && exists.column_int64(0) != 0) {
+            throw ValidationError("A timer is already running. Stop it before starting another.");
+        }
+        const std::string category = trim(timer.category);
+        tx.execute(INSERT_TIMER, timer.project_id, started_at,
+                   category.empty() ? std::string("General") : category, trim(timer.notes),
+                   std::int64_t{timer.billable ? 1 : 0});
+    });
+}
+
+std::optional<TimerRecord> TimeTrackerDB::active_timer(std::optional<Instant> now) {
+    std::optional<TimerRecord> record = read([](sqlite::Connection& conn) -> std::optional<TimerRecord> {
+        auto statement = conn.prepare(ACTIVE_TIMER);
+        if (!statement.step()) return std::nullopt;
+        TimerRecord row;
+        row.singleton_id = statement.column_int64(0);
+        row.project_id = statement.column_int64(1);
+        row.started_at = statement.column_text(2);
+        row.category = statement.column_text(3);
+        row.notes = statement.column_text(4);
+        row.billable = statement.column_int64(5);
+        row.project_name = statement.column_text(6);
+        return row;
+    });
+    if (!record) return record;
+    const Instant current = now.value_or(std::chrono::system_clock::now());
+    // A start that cannot be read (written by other means) shows as just started rather than failing
+    // every second in the timer display.
+    if (const std::optional<Instant> started = parse_timestamp(record->started_at)) {
+        record->elapsed_seconds = std::max<std::int64_t>(0, whole_seconds_between(*started, current));
+    }
+    return record;
+}
+
+std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now) {
+    const Instant end = now.value_or(std::chrono::system_clock::now());
+    sqlite::Connection& conn = _open_connection();
+    // Unlike the lazily begun scope, this transaction takes the write lock before it reads the row,
+    // so two processes stopping at the same moment cannot both turn the timer into an entry.
+    try {
+        conn.exec("BEGIN IMMEDIATE");
+    } catch (const sqlite::Error& error) {
+        _raise_wrapped(error);
+    }
+    try {
+        std::int64_t project_id = 0, billable = 0;
+        std::string started_at, category, notes;
+        {
+            auto timer = conn.prepare(TIMER_ROW);
+            if (!timer.step()) throw ValidationError("There is no active timer to stop.");
+            project_id = timer.column_int64(0);
+            started_at = timer.column_text(1);
+            category = timer.column_text(2);
+            notes = timer.column_text(3);
+            billable = timer.column_int64(4);
+        }
+        const std::optional<Instant> start = parse_timestamp(started_at);
+        if (!start)
+            throw sqlite::Error(SQLITE_ERROR, fmt::format("invalid timer start time: {}", started_at));
+        const std::int64_t duration = std::max<std::int64_t>(1, whole_seconds_between(*start, end));
+        const std::string stamp = _now();
+
+        auto insert = conn.prepare(INSERT_TIMED_ENTRY);
+        insert.bind_all(project_id, local_date_of(*start), duration, category, notes, billable, started_at,
+                        format_utc_timestamp(end), stamp, stamp);
+        insert.run();
+        const std::int64_t entry_id = conn.last_insert_rowid();
+        conn.prepare(DELETE_TIMER).run();
+        conn.exec("COMMIT");
+        return entry_id;
+    } catch (const sqlite::Error& error) {
+        rollback_quietly(conn);
+        _raise_wrapped(error);
+    } catch (...) {
+        rollback_quietly(conn);
+        throw;
+    }
+}
+
+void TimeTrackerDB::discard_timer() {
+    transaction([](Transaction& tx) { tx.execute(DELETE_TIMER); });
+}
+
+}  // namespace quorvin

@@ -24,4 +24,18 @@ std::filesystem::path base_data_folder();
 // after normalising, and a trailing separator does not matter.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Width in columns of the terminal that standard output is written to; nothing when standard
+// output is not a terminal.
+std::optional<int> terminal_columns();
+
+// Copies a file's content to `to`, which must not exist yet, and gives the copy the original's
+// modification and access times as they were before the copy read it. Failures leave as
+// std::filesystem::filesystem_error.
+void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Forces a file's content, or a folder's list of entries, onto the disk, so that a following rename
+// cannot outlive a crash with an empty or partial file behind the new name. Failures leave as
+// std::filesystem::filesystem_error.
+void flush_to_disk(const std::filesystem::path& path);
+
 }  // namespace quorvin::platform

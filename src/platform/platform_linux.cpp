@@ -1,11 +1,14 @@
-// Linux implementation of the platform interface: X11 and D-Bus idle time, XDG folders.
+// Linux implementation of the platform interface: X11 and D-Bus idle time, XDG folders, file copies.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <dbus/dbus.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -188,6 +191,37 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
         return result;
     };
     return normal(a) == normal(b);
+}
+
+std::optional<int> terminal_columns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return std::nullopt;
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat original {};
+    if (::stat(from.c_str(), &original) != 0) fail("cannot read file times", from, errno);
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none);
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) fail("cannot set file times", to, errno);
+}
+
+void flush_to_disk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("cannot open for flushing", path, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) fail("cannot flush to disk", path, error);
 }
 
 }  // namespace quorvin::platform

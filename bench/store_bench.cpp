@@ -1,0 +1,218 @@
+// Store reads on a large data file: entry queries, totals and categories, against the raw SELECTs.
+//
+// The data file (100 000 entries over ten years, 50 projects in five currencies) is built once per
+// run in a temporary folder, or kept at QUORVIN_BENCH_FILE when that is set (built there if missing).
+// The Shell* benchmarks run the same SELECT with the sqlite3 shell, output to /dev/null, as the
+// yardstick for what the store adds on top of SQLite.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include "database/time_tracker_db.h"
+
+extern char** environ;
+
+namespace quorvin {
+namespace {
+
+constexpr int PROJECTS = 50;
+constexpr int ENTRIES = 100000;
+constexpr std::string_view CURRENCIES[] = {"USD", "EUR", "ZAR", "GBP", "JPY"};
+constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
+                                           "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
+
+// The statements the store runs for totals and for entry rows without filter values.
+constexpr const char* TOTALS_SQL =
+    "SELECT e.duration_seconds, e.billable, p.currency, p.rate_cents "
+    "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id ORDER BY e.entry_date DESC, e.id DESC;";
+constexpr const char* ROWS_SQL =
+    "SELECT e.id, e.project_id, e.entry_date, e.duration_seconds, e.category, e.notes, e.billable, "
+    "e.started_at, e.ended_at, e.reconstructed, e.seed_key, e.created_at, e.updated_at, "
+    "p.name, p.reference, p.currency, p.rate_cents "
+    "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id ORDER BY e.entry_date DESC, e.id DESC;";
+
+void fill(TimeTrackerDB& db) {
+    std::mt19937_64 random(20240506);
+    for (int i = 0; i < PROJECTS; ++i) {
+        db.add_project({.name = fmt::format("Client {:02}", i),
+                        .reference = fmt::format("M-{}", 1000 + i),
+                        .billing_rate = fmt::format("{}.{:02}", 40 + (i * 7) % 160, (i * 37) % 100),
+                        .currency = std::string(CURRENCIES[i % std::size(CURRENCIES)]),
+                        .active = i % 10 != 9,
+                        .notes = ""});
+    }
+    const std::chrono::sys_days first{std::chrono::year{2015} / 1 / 1};
+    const int days = (std::chrono::sys_days{std::chrono::year{2025} / 1 / 1} - first).count();
+    db.transaction([&](Transaction& tx) {
+        auto insert = tx.prepare(
+            "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
+            "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?)");
+        for (int i = 0; i < ENTRIES; ++i) {
+            const std::chrono::year_month_day date{first + std::chrono::days(random() % days)};
+            const std::string day =
+                fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()),
+                            static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+            const std::int64_t seconds = 1 + static_cast<std::int64_t>(random() % 28800);
+            const bool timed = random() % 2 == 0;
+            const std::optional<std::string> started =
+                timed ? std::optional<std::string>(day + "T09:00:00+00:00") : std::nullopt;
+            const std::string stamp = day + "T18:00:00+00:00";
+            insert.bind_all(static_cast<std::int64_t>(1 + random() % PROJECTS), day, seconds,
+                            CATEGORIES[random() % std::size(CATEGORIES)],
+                            fmt::format("Work item {} for the client", i), std::int64_t{random() % 5 != 0},
+                            started, started ? std::optional<std::string>(stamp) : std::nullopt, stamp,
+                            stamp);
+            tx.execute(insert);
+            insert.reset();
+        }
+    });
+}
+
+class Data {
+public:
+    Data() {
+        if (const char* kept = std::getenv("QUORVIN_BENCH_FILE"); kept != nullptr && *kept != '\0') {
+            file_ = kept;
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "quorvin-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+            folder_ = pattern;
+            file_ = folder_ / "data.db";
+        }
+        const bool exists = std::filesystem::exists(file_);
+        db_ = std::make_unique<TimeTrackerDB>(file_);
+        if (!exists) fill(*db_);
+    }
+    ~Data() {
+        db_.reset();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    TimeTrackerDB& db() { return *db_; }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+    std::unique_ptr<TimeTrackerDB> db_;
+};
+
+Data& data() {
+    static Data instance;
+    return instance;
+}
+
+EntryFilter filter_for(int range) {
+    switch (range) {
+        case 0:
+            return {.date_from = "2020-06-01", .date_to = "2020-06-30"};
+        case 1:
+            return {.date_from = "2020-01-01", .date_to = "2020-12-31"};
+        default:
+            return {};
+    }
+}
+
+void set_label(benchmark::State& state) {
+    static constexpr const char* LABELS[] = {"month", "year", "all dates"};
+    state.SetLabel(LABELS[state.range(0)]);
+}
+
+void QueryEntries(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    const EntryFilter filter = filter_for(static_cast<int>(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto result = db.query_entries(filter);
+        rows = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    set_label(state);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(QueryEntries)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void Totals(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    const EntryFilter filter = filter_for(static_cast<int>(state.range(0)));
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        auto totals = db.totals(filter);
+        rows = totals.entry_count;
+        benchmark::DoNotOptimize(totals);
+    }
+    set_label(state);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(Totals)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void Categories(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    for (auto _ : state) {
+        auto result = db.categories();
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(Categories)->Unit(benchmark::kMillisecond);
+
+// The totals SELECT stepped in this process, reading the four columns and nothing else.
+void RawTotalsSelect(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        db.read([&](sqlite::Connection& conn) {
+            auto statement = conn.prepare(TOTALS_SQL);
+            while (statement.step()) {
+                sum += statement.column_int64(0) + statement.column_int64(1) + statement.column_int64(3);
+                benchmark::DoNotOptimize(statement.column_text(2));
+            }
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(RawTotalsSelect)->Unit(benchmark::kMillisecond);
+
+// Runs `sqlite3 FILE SQL > /dev/null` and waits for it, as `time sqlite3 ...` would measure it.
+void run_shell(const std::filesystem::path& file, const char* sql) {
+    std::string program = "sqlite3", path = file.string(), text = sql;
+    char* argv[] = {program.data(), path.data(), text.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot run sqlite3");
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void ShellTotalsSelect(benchmark::State& state) {
+    const auto& file = data().file();
+    for (auto _ : state)
+        run_shell(file, TOTALS_SQL);
+}
+BENCHMARK(ShellTotalsSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ShellRowsSelect(benchmark::State& state) {
+    const auto& file = data().file();
+    for (auto _ : state)
+        run_shell(file, ROWS_SQL);
+}
+BENCHMARK(ShellRowsSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quorvin
+
+BENCHMARK_MAIN();

@@ -1,0 +1,888 @@
+// Backup of the live database, validation of candidate files, and restore from a backup.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/restore_hooks.h"
+#include "database/time_tracker_db.h"
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace quorvin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::run_command;
+using testing::shell_quote;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: ";
+constexpr std::string_view FAILED_INTEGRITY = "The selected database failed its integrity check: ";
+constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
+constexpr std::string_view SAME_FILE = "Select a backup file, not the currently open database.";
+constexpr std::string_view PRESERVED = "Restore failed; the current database was preserved: ";
+constexpr std::string_view IN_USE =
+    "Restore failed; the current database was preserved: the data file is in use by another program; "
+    "close other Quorvin Time Tracker windows and quick actions and try again";
+
+constexpr std::string_view STAMP = "2024-05-06T14:03:09+00:00";
+
+// ---- reading and writing data files ----------------------------------------------------------------
+
+// Runs SQL on a file with the sqlite3 shell and gives its output (list mode, one row a line).
+std::string shell(const fs::path& file, const std::string& sql) {
+    int status = 0;
+    const std::string output = run_command(
+        std::string(SQLITE3_SHELL) + " " + shell_quote(file.string()) + " " + shell_quote(sql) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    return output;
+}
+
+// What the tests look at in a data file, read independently of the store.
+std::string contents(const fs::path& file) {
+    return shell(file,
+                 "SELECT 'project', id, name FROM projects ORDER BY id;"
+                 "SELECT 'entry', id, project_id, entry_date, duration_seconds FROM time_entries ORDER BY id;"
+                 "SELECT 'timer', project_id, started_at FROM active_timer;"
+                 "SELECT 'setting', key, value FROM settings ORDER BY key;");
+}
+
+void insert_project(TimeTrackerDB& db, std::string_view name) {
+    auto statement = db.conn()->prepare(
+        "INSERT INTO projects (name, rate_cents, currency, created_at, updated_at) VALUES (?, 7500, 'USD', "
+        "?, ?)");
+    statement.bind_all(name, STAMP, STAMP).run();
+}
+
+void insert_entry(TimeTrackerDB& db, std::int64_t project_id, std::string_view date, std::int64_t seconds) {
+    auto statement = db.conn()->prepare(
+        "INSERT INTO time_entries (project_id, entry_date, duration_seconds, created_at, updated_at) "
+        "VALUES (?, ?, ?, ?, ?)");
+    statement.bind_all(project_id, date, seconds, STAMP, STAMP).run();
+}
+
+void start_timer_row(TimeTrackerDB& db, std::int64_t project_id) {
+    auto statement = db.conn()->prepare(
+        "INSERT INTO active_timer (singleton_id, project_id, started_at) VALUES (1, ?, ?)");
+    statement.bind_all(project_id, STAMP).run();
+}
+
+void set_setting(TimeTrackerDB& db, std::string_view key, std::string_view value) {
+    auto statement = db.conn()->prepare(
+        "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = "
+        "excluded.value");
+    statement.bind_all(key, value).run();
+}
+
+// Project names as the store itself reads them now.
+std::vector<std::string> store_projects(TimeTrackerDB& db) {
+    return db.read([](sqlite::Connection& conn) {
+        std::vector<std::string> names;
+        auto statement = conn.prepare("SELECT name FROM projects ORDER BY id");
+        while (statement.step())
+            names.push_back(statement.column_text(0));
+        return names;
+    });
+}
+
+// Every file under a folder with its bytes (folders as empty markers), to show nothing changed.
+std::map<std::string, std::string> folder_snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        files[item.path().string()] = item.is_regular_file() ? read_file(item.path()) : "<folder>";
+    }
+    return files;
+}
+
+template <typename Error>
+std::string message_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no error of the expected kind";
+    return {};
+}
+
+// Regular files next to the data file whose name ends in .restore.tmp.
+std::vector<fs::path> temporary_files(const fs::path& data_file) {
+    std::vector<fs::path> found;
+    for (const auto& item : fs::directory_iterator(data_file.parent_path())) {
+        if (item.is_regular_file() && item.path().string().ends_with(".restore.tmp"))
+            found.push_back(item.path());
+    }
+    return found;
+}
+
+// ---- another process on the data file ---------------------------------------------------------------
+
+// A child process whose standard input and output are pipes to the test.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv) {
+        signal(SIGPIPE, SIG_IGN);
+        int to_child[2], from_child[2];
+        if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to_child[0], STDIN_FILENO);
+            dup2(from_child[1], STDOUT_FILENO);
+            std::vector<char*> args;
+            for (const auto& arg : argv)
+                args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(to_child[0]);
+        close(from_child[1]);
+        input_ = to_child[1];
+        output_ = fdopen(from_child[0], "r");
+    }
+    ~ChildProcess() { finish(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    void send(const std::string& text) {
+        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // The next line the child writes, without its line break; empty at the end of its output.
+    std::string read_line() {
+        char buffer[4096];
+        if (fgets(buffer, sizeof buffer, output_) == nullptr) return {};
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
+    // Waits (up to ten seconds) until the child has the file open, as its open descriptors show.
+    bool wait_until_open(const fs::path& file) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const fs::path descriptors = fs::path("/proc") / std::to_string(pid_) / "fd";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (auto it = fs::directory_iterator(descriptors, error);
+                 !error && it != fs::directory_iterator(); it.increment(error)) {
+                std::error_code ignored;
+                if (fs::equivalent(it->path(), file, ignored)) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Closes the child's input and waits for it; its exit status.
+    int finish() {
+        if (pid_ <= 0) return exit_status_;
+        close(input_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        fclose(output_);
+        pid_ = -1;
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit_status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    FILE* output_ = nullptr;
+    int exit_status_ = -1;
+};
+
+// A process that has the data file open: how it starts, and how it is asked for its project count.
+struct Holder {
+    const char* name;
+    std::vector<std::string> (*argv)(const fs::path& data_file);
+    std::string start_input;  // sent once; the process then answers "ready"
+    std::string count_input;  // sent to make it print the number of projects it reads
+};
+
+const Holder STORE_IN_CHILD{
+    "StoreInAnotherProcess",
+    [](const fs::path& data_file) {
+        return std::vector<std::string>{HOLD_OPEN_CHILD, data_file.string()};
+    },
+    "",
+    "count\n",
+};
+const Holder SQLITE3_SHELL_CHILD{
+    "Sqlite3Shell",
+    [](const fs::path& data_file) {
+        return std::vector<std::string>{SQLITE3_SHELL, data_file.string()};
+    },
+    "SELECT count(*) FROM projects;\n.print ready\n",
+    "SELECT count(*) FROM projects;\n",
+};
+
+std::unique_ptr<ChildProcess> start_holder(const Holder& holder, const fs::path& data_file) {
+    auto child = std::make_unique<ChildProcess>(holder.argv(data_file));
+    child->send(holder.start_input);
+    std::string line;
+    do {
+        line = child->read_line();
+    } while (!line.empty() && line != "ready");
+    EXPECT_EQ(line, "ready") << holder.name << " did not open the data file";
+    return child;
+}
+
+// ---- the stamp of a pre-restore backup ------------------------------------------------------------
+
+std::string local_stamp(std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
+    const std::time_t time = std::chrono::system_clock::to_time_t(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    char full[48];
+    std::snprintf(full, sizeof full, "%s-%06lld", text, static_cast<long long>(micros));
+    return full;
+}
+
+// ---- backup ---------------------------------------------------------------------------------------
+
+TEST(Backup, CopiesTheLiveDataIntoNewFoldersAndOpensAsADataFile) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data" / "quorvin_time_tracker.db");
+    insert_project(db, "Acme Ltd");
+    insert_entry(db, 1, "2024-05-06", 5400);
+    start_timer_row(db, 1);
+    set_setting(db, "default_rate", "90.00");
+    const fs::path destination = dir / "new" / "nested folders" / "backup.db";
+
+    EXPECT_EQ(db.create_backup(destination), destination);
+
+    const std::string expected = contents(db.path());
+    EXPECT_EQ(contents(destination), expected);
+    EXPECT_EQ(shell(destination, "PRAGMA integrity_check;"), "ok\n");
+    db.close();
+    TimeTrackerDB reopened(destination);
+    EXPECT_EQ(store_projects(reopened), std::vector<std::string>{"Acme Ltd"});
+}
+
+TEST(Backup, ReplacesTheWholeContentOfAnEarlierBackup) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data.db");
+    insert_project(db, "Kept");
+    insert_project(db, "Deleted later");
+    const fs::path destination = dir / "backup.db";
+    db.create_backup(destination);
+    db.conn()->exec("DELETE FROM projects WHERE name = 'Deleted later'");
+
+    db.create_backup(destination);
+
+    EXPECT_EQ(shell(destination, "SELECT name FROM projects;"), "Kept\n");
+    EXPECT_EQ(shell(destination, "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST(Backup, OntoATextFileFailsAndLeavesItUnchanged) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data.db");
+    const fs::path destination = dir / "notes" / "notes.txt";
+    fs::create_directories(destination.parent_path());
+    write_file(destination, "my notes, not a database\n");
+    const auto before = folder_snapshot(destination.parent_path());
+
+    EXPECT_EQ(message_of<DatabaseError>([&] { db.create_backup(destination); }),
+              "Backup failed: file is not a database");
+    EXPECT_EQ(folder_snapshot(destination.parent_path()), before);
+}
+
+TEST(Backup, OfAClosedStoreFails) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data.db");
+    db.close();
+    const fs::path destination = dir / "backup.db";
+    EXPECT_EQ(message_of<DatabaseError>([&] { db.create_backup(destination); }), "Database is not open.");
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST(Backup, AFolderThatCannotBeCreatedIsAFileSystemError) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data.db");
+    write_file(dir / "blocker", "a file where a folder should be");
+    EXPECT_THROW(db.create_backup(dir / "blocker" / "sub" / "backup.db"), fs::filesystem_error);
+}
+
+// ---- validation -----------------------------------------------------------------------------------
+
+// Makes a data file of this application with a few rows, closed, so that everything is in the file.
+void make_data_file(const fs::path& file, int entries = 3) {
+    TimeTrackerDB db(file);
+    db.conn()->exec("BEGIN");
+    insert_project(db, "Acme Ltd");
+    for (int i = 1; i <= entries; ++i)
+        insert_entry(db, 1, "2024-01-0" + std::to_string(1 + i % 9), 60 * i);
+    db.conn()->exec("COMMIT");
+}
+
+struct RejectedFile {
+    const char* name;
+    // Creates the candidate (or not) and gives the message its validation must fail with.
+    std::function<std::string(const fs::path& file)> make;
+};
+
+const RejectedFile REJECTED_FILES[] = {
+    {"TextFile",
+     [](const fs::path& file) {
+         write_file(file, "Date,Hours\n2024-05-06,1.5\n");
+         return std::string(NOT_READABLE) + "file is not a database";
+     }},
+    {"EmptyFile",
+     [](const fs::path& file) {
+         write_file(file, "");
+         return std::string(NOT_A_BACKUP);
+     }},
+    {"OtherApplicationsDatabase",
+     [](const fs::path& file) {
+         shell(file,
+               "CREATE TABLE projects (id INTEGER PRIMARY KEY); CREATE TABLE settings (key TEXT);"
+               "CREATE TABLE invoices (id INTEGER PRIMARY KEY);");
+         return std::string(NOT_A_BACKUP);
+     }},
+    {"OneRequiredTableMissing",
+     [](const fs::path& file) {
+         make_data_file(file);
+         shell(file, "DROP TABLE seed_imports;");
+         return std::string(NOT_A_BACKUP);
+     }},
+    {"ViewInsteadOfTable",
+     [](const fs::path& file) {
+         make_data_file(file);
+         shell(file, "DROP TABLE seed_imports; CREATE VIEW seed_imports AS SELECT 1 AS manifest_hash;");
+         return std::string(NOT_A_BACKUP);
+     }},
+    {"TruncatedDatabase",
+     [](const fs::path& file) {
+         make_data_file(file, 2000);
+         const std::string bytes = read_file(file);
+         EXPECT_GT(bytes.size(), 4 * 4096u);
+         write_file(file, bytes.substr(0, bytes.size() / 2));
+         return std::string(NOT_READABLE) + "database disk image is malformed";
+     }},
+    {"DamagedTablePage",
+     [](const fs::path& file) {
+         // A date changed inside the table's page but not in its index: SQLite reads the file
+         // fine, only the integrity check finds the disagreement.
+         make_data_file(file);
+         const long page_size = std::stol(shell(file, "PRAGMA page_size;"));
+         const long root =
+             std::stol(shell(file, "SELECT rootpage FROM sqlite_master WHERE name = 'time_entries';"));
+         std::string bytes = read_file(file);
+         const std::size_t at = bytes.find("2024-01-02", static_cast<std::size_t>((root - 1) * page_size));
+         EXPECT_LT(at, static_cast<std::size_t>(root * page_size));
+         bytes.replace(at, 10, "2024-09-09");
+         write_file(file, bytes);
+         const std::string report = shell(file, "PRAGMA integrity_check;");
+         const std::string first_row = report.substr(0, report.find('\n'));
+         EXPECT_NE(first_row, "ok");
+         EXPECT_NE(first_row.find("idx_entries_date"), std::string::npos) << first_row;
+         return std::string(FAILED_INTEGRITY) + first_row;
+     }},
+    {"PathThatDoesNotExist",
+     [](const fs::path&) { return std::string(NOT_READABLE) + "unable to open database file"; }},
+};
+
+class RejectedFileTest : public ::testing::TestWithParam<RejectedFile> {};
+
+TEST_P(RejectedFileTest, FailsWithItsMessageAndChangesNothing) {
+    TempDir dir;
+    const fs::path file = dir / "candidate 100% #1.db";
+    const std::string expected = GetParam().make(file);
+    const auto before = folder_snapshot(dir.path());
+
+    EXPECT_EQ(message_of<ValidationError>([&] { TimeTrackerDB::validate_database(file); }), expected);
+    EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validation, RejectedFileTest, ::testing::ValuesIn(REJECTED_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Validation, AcceptsTheFiveTablesWithFurtherTablesAndLeavesTheFolderAsItWas) {
+    TempDir dir;
+    const fs::path file = dir / "backup.db";
+    make_data_file(file);
+    shell(file, "CREATE TABLE invoices (id INTEGER PRIMARY KEY, total INTEGER);");
+    const auto before = folder_snapshot(dir.path());
+
+    EXPECT_NO_THROW(TimeTrackerDB::validate_database(file));
+    // SQLite's -wal and -shm files from reading a WAL-mode file are gone again.
+    EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+TEST(Validation, FollowsALinkToTheFile) {
+    TempDir dir;
+    make_data_file(dir / "real.db");
+    fs::create_symlink(dir / "real.db", dir / "link.db");
+    EXPECT_NO_THROW(TimeTrackerDB::validate_database(dir / "link.db"));
+    write_file(dir / "text.txt", "text");
+    fs::create_symlink(dir / "text.txt", dir / "text-link.db");
+    EXPECT_EQ(message_of<ValidationError>([&] { TimeTrackerDB::validate_database(dir / "text-link.db"); }),
+              std::string(NOT_READABLE) + "file is not a database");
+}
+
+// ---- restore --------------------------------------------------------------------------------------
+
+constexpr std::string_view CURRENT_CONTENTS =
+    "project|1|Current work\n"
+    "entry|1|1|2024-05-06|1800\n"
+    "timer|1|2024-05-06T14:03:09+00:00\n"
+    "setting|confirm_delete|1\n"
+    "setting|default_currency|USD\n"
+    "setting|default_rate|80.00\n"
+    "setting|idle_action|notify\n"
+    "setting|idle_minutes|15\n";
+
+// The backup lacks the idle_action setting; a restore adds it with its default value.
+constexpr std::string_view BACKUP_CONTENTS =
+    "project|1|From the backup\n"
+    "project|2|Second client\n"
+    "entry|1|2|2023-12-31|3600\n"
+    "setting|confirm_delete|0\n"
+    "setting|default_currency|EUR\n"
+    "setting|default_rate|99.00\n"
+    "setting|idle_minutes|30\n";
+
+constexpr std::string_view RESTORED_CONTENTS =
+    "project|1|From the backup\n"
+    "project|2|Second client\n"
+    "entry|1|2|2023-12-31|3600\n"
+    "setting|confirm_delete|0\n"
+    "setting|default_currency|EUR\n"
+    "setting|default_rate|99.00\n"
+    "setting|idle_action|notify\n"
+    "setting|idle_minutes|30\n";
+
+void make_backup_file(const fs::path& file) {
+    TimeTrackerDB db(file);
+    insert_project(db, "From the backup");
+    insert_project(db, "Second client");
+    insert_entry(db, 2, "2023-12-31", 3600);
+    set_setting(db, "confirm_delete", "0");
+    set_setting(db, "default_currency", "EUR");
+    set_setting(db, "default_rate", "99.00");
+    set_setting(db, "idle_minutes", "30");
+    db.conn()->exec("DELETE FROM settings WHERE key = 'idle_action'");
+}
+
+class Restore : public ::testing::Test {
+protected:
+    void open_store(const fs::path& data_file) {
+        data = data_file;
+        db = std::make_unique<TimeTrackerDB>(data);
+        insert_project(*db, "Current work");
+        insert_entry(*db, 1, "2024-05-06", 1800);
+        start_timer_row(*db, 1);
+        set_setting(*db, "default_rate", "80.00");
+        ASSERT_EQ(contents(data), CURRENT_CONTENTS);
+    }
+    void SetUp() override {
+        make_backup_file(source);
+        open_store(dir / "data" / "quorvin_time_tracker.db");
+    }
+    void TearDown() override { restore_hooks::before_step = nullptr; }
+
+    // The data file, the store and the folders as a refused restore must leave them.
+    void expect_nothing_changed() {
+        EXPECT_EQ(contents(data), CURRENT_CONTENTS);
+        ASSERT_TRUE(db->is_open());
+        EXPECT_EQ(store_projects(*db), std::vector<std::string>{"Current work"});
+        EXPECT_TRUE(temporary_files(data).empty());
+    }
+    // After a failed copy or rename: the pre-restore backup is complete and nothing else changed.
+    void expect_preserved() {
+        expect_nothing_changed();
+        ASSERT_TRUE(fs::exists(backups));
+        std::vector<fs::path> taken(fs::directory_iterator(backups), fs::directory_iterator{});
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(contents(taken.front()), CURRENT_CONTENTS);
+    }
+
+    TempDir dir;
+    fs::path source = dir / "chosen" / "backup.db";
+    fs::path backups = dir / "Backups";
+    fs::path data;
+    std::unique_ptr<TimeTrackerDB> db;
+};
+
+TEST_F(Restore, ReplacesTheDataAndKeepsThePreviousDataInAStampedBackup) {
+    const auto before = std::chrono::system_clock::now();
+    const fs::path pre_restore = db->restore_database(source, backups / "made on demand");
+    const auto after = std::chrono::system_clock::now();
+
+    EXPECT_EQ(pre_restore.parent_path(), backups / "made on demand");
+    std::smatch match;
+    const std::string name = pre_restore.filename().string();
+    ASSERT_TRUE(std::regex_match(name, match, std::regex(R"(pre-restore-(\d{8}-\d{6}-\d{6})\.db)"))) << name;
+    EXPECT_LE(local_stamp(before), match[1].str());
+    EXPECT_GE(local_stamp(after), match[1].str());
+
+    EXPECT_EQ(contents(pre_restore), CURRENT_CONTENTS);
+    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+    EXPECT_EQ(store_projects(*db), (std::vector<std::string>{"From the backup", "Second client"}));
+    EXPECT_EQ(shell(data, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_TRUE(temporary_files(data).empty());
+    EXPECT_EQ(contents(source), BACKUP_CONTENTS);
+
+    // The restored store is the data file: a change through it lands there and nowhere else.
+    insert_project(*db, "Added after restore");
+    EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "3\n");
+    EXPECT_EQ(shell(source, "SELECT count(*) FROM projects;"), "2\n");
+}
+
+TEST_F(Restore, KeepsThePermissionsOfTheDataFileAndNotThoseOfTheBackup) {
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    db->restore_database(source, backups);
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    insert_project(*db, "Written after the restore");
+    EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "3\n");
+}
+
+TEST_F(Restore, TheRestoredFileCarriesTheBackupsModificationTime) {
+    // Until SQLite next checkpoints, the store's own writes go to the log and leave the file's time alone.
+    const struct timespec times[2] = {{1'600'000'000, 0}, {1'500'000'000, 250'000'000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    db->restore_database(source, backups);
+    struct stat restored {};
+    ASSERT_EQ(stat(data.c_str(), &restored), 0);
+    EXPECT_EQ(restored.st_mtim.tv_sec, times[1].tv_sec);
+    EXPECT_EQ(restored.st_mtim.tv_nsec, times[1].tv_nsec);
+}
+
+TEST_F(Restore, CanBeRepeatedFromTheSameBackup) {
+    db->restore_database(source, backups);
+    insert_project(*db, "Changed after the first restore");
+    db->restore_database(source, backups);
+    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+    EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator{}), 2);
+}
+
+// Names that a file dialog may well return: spaces, %, #, non-ASCII letters, URI look-alikes.
+struct PathNames {
+    const char* name;
+    const char* data_file;
+    const char* backup_file;
+    const char* backup_folder;
+};
+
+const PathNames PATH_NAMES[] = {
+    {"Plain", "data/quorvin_time_tracker.db", "backups/copy.db", "Backups"},
+    {"PercentAndHash", "data 100%/time#tracker.db", "50% off/#1 backup %41.db", "Backups %20 #"},
+    {"NonAscii", "Zeiterfassung Ärger/zeit ñ 日本.db", "Sicherung Öl/kopie ß €.db", "Sicherungen ü"},
+    {"UriLookalike", "file:data?mode=ro/x.db", "file:backup?mode=memory&cache=shared#x.db", "file:%2Fetc"},
+};
+
+class RestorePaths : public ::testing::TestWithParam<PathNames> {};
+
+TEST_P(RestorePaths, BackupValidationAndRestoreTakeThePathLiterally) {
+    TempDir dir;
+    const fs::path data = dir / GetParam().data_file;
+    const fs::path backup = dir / GetParam().backup_file;
+    TimeTrackerDB db(data);
+    insert_project(db, "Before the backup");
+
+    EXPECT_EQ(db.create_backup(backup), backup);
+    EXPECT_NO_THROW(TimeTrackerDB::validate_database(backup));
+    insert_project(db, "After the backup");
+    const fs::path pre_restore = db.restore_database(backup, dir / GetParam().backup_folder);
+
+    EXPECT_EQ(pre_restore.parent_path(), dir / GetParam().backup_folder);
+    EXPECT_EQ(shell(pre_restore, "SELECT name FROM projects ORDER BY id;"),
+              "Before the backup\nAfter the backup\n");
+    EXPECT_EQ(shell(data, "SELECT name FROM projects ORDER BY id;"), "Before the backup\n");
+    EXPECT_EQ(store_projects(db), std::vector<std::string>{"Before the backup"});
+    EXPECT_TRUE(temporary_files(data).empty());
+    // Nothing was created under a name that SQLite would have read as a URI.
+    std::vector<std::string> top;
+    for (const auto& item : fs::directory_iterator(dir.path()))
+        top.push_back(item.path().filename().string());
+    EXPECT_EQ(top.size(), 3u) << ::testing::PrintToString(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestorePaths, ::testing::ValuesIn(PATH_NAMES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Changes the working folder for the life of the object.
+class ScopedCurrentPath {
+public:
+    explicit ScopedCurrentPath(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~ScopedCurrentPath() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+struct SameFile {
+    const char* name;
+    // Gives another way to write the data file's path; may change the working folder through `cwd`.
+    std::function<fs::path(const fs::path& dir, const fs::path& data, std::optional<ScopedCurrentPath>& cwd)>
+        spell;
+};
+
+const SameFile SAME_FILES[] = {
+    {"SamePath", [](const fs::path&, const fs::path& data, auto&) { return data; }},
+    {"RelativePath",
+     [](const fs::path&, const fs::path& data, auto& cwd) {
+         cwd.emplace(data.parent_path().parent_path());
+         return fs::path("data") / "." / data.filename();
+     }},
+    {"DotDotSegments", [](const fs::path& dir, const fs::path& data,
+                          auto&) { return dir / "chosen" / ".." / "data" / data.filename(); }},
+    {"LinkToTheFile",
+     [](const fs::path& dir, const fs::path& data, auto&) {
+         fs::create_symlink(data, dir / "chosen" / "looks like a backup.db");
+         return dir / "chosen" / "looks like a backup.db";
+     }},
+    {"LinkToItsFolder",
+     [](const fs::path& dir, const fs::path& data, auto&) {
+         fs::create_directory_symlink(data.parent_path(), dir / "data link");
+         return dir / "data link" / data.filename();
+     }},
+    {"HardLink",
+     [](const fs::path& dir, const fs::path& data, auto&) {
+         fs::create_hard_link(data, dir / "chosen" / "hard link.db");
+         return dir / "chosen" / "hard link.db";
+     }},
+};
+
+class RestoreSameFile : public Restore, public ::testing::WithParamInterface<SameFile> {};
+
+TEST_P(RestoreSameFile, IsRefusedAndChangesNothing) {
+    std::optional<ScopedCurrentPath> cwd;
+    const fs::path spelled = GetParam().spell(dir.path(), data, cwd);
+    EXPECT_EQ(message_of<ValidationError>([&] { db->restore_database(spelled, backups); }), SAME_FILE);
+    cwd.reset();
+    EXPECT_FALSE(fs::exists(backups));
+    expect_nothing_changed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreSameFile, ::testing::ValuesIn(SAME_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Restore, AStoreOpenedByARelativePathRefusesItsOwnFile) {
+    db.reset();
+    ScopedCurrentPath cwd(dir.path());
+    TimeTrackerDB relative(fs::path("data") / "quorvin_time_tracker.db");
+    EXPECT_EQ(message_of<ValidationError>([&] { relative.restore_database(data, backups); }), SAME_FILE);
+    EXPECT_FALSE(fs::exists(backups));
+}
+
+class RestoreRejectedFile : public Restore, public ::testing::WithParamInterface<RejectedFile> {};
+
+TEST_P(RestoreRejectedFile, TakesNoPreRestoreBackupAndChangesNothing) {
+    const fs::path candidate = dir / "chosen" / "candidate.db";
+    const std::string expected = GetParam().make(candidate);
+    EXPECT_EQ(message_of<ValidationError>([&] { db->restore_database(candidate, backups); }), expected);
+    EXPECT_FALSE(fs::exists(backups));
+    expect_nothing_changed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreRejectedFile, ::testing::ValuesIn(REJECTED_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RestoreWhileInUse : public Restore, public ::testing::WithParamInterface<Holder> {};
+
+TEST_P(RestoreWhileInUse, IsRefusedWhileAnotherProcessHasTheDataFileOpen) {
+    auto holder = start_holder(GetParam(), data);
+
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
+    EXPECT_FALSE(fs::exists(backups));
+    expect_nothing_changed();
+    // The other process's connection goes on working on the same file.
+    holder->send(GetParam().count_input);
+    EXPECT_EQ(holder->read_line(), "1");
+
+    // Once it has closed the file the same restore goes through.
+    EXPECT_EQ(holder->finish(), 0);
+    db->restore_database(source, backups);
+    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreWhileInUse, ::testing::Values(STORE_IN_CHILD, SQLITE3_SHELL_CHILD),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Restore, IsAbandonedWhenAnotherProcessAttachesJustBeforeTheRename) {
+    // The moment between closing the store and renaming is the one the lock cannot cover.
+    std::unique_ptr<ChildProcess> newcomer;
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step == "rename") newcomer = start_holder(STORE_IN_CHILD, data);
+    };
+
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
+    expect_preserved();
+    newcomer->send(STORE_IN_CHILD.count_input);
+    EXPECT_EQ(newcomer->read_line(), "1");
+}
+
+TEST_F(Restore, IsAbandonedWhenAProcessThatWaitedForTheLockAttachesToTheOldFile) {
+    // A process that starts while the restore holds the data file waits for it with the old file
+    // open; once the store closes, it attaches to that old file.
+    std::unique_ptr<ChildProcess> waiting;
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step != "copy") return;
+        waiting = std::make_unique<ChildProcess>(STORE_IN_CHILD.argv(data));
+        ASSERT_TRUE(waiting->wait_until_open(data));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its busy wait
+    };
+
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
+    EXPECT_EQ(waiting->read_line(), "ready");
+    waiting->send(STORE_IN_CHILD.count_input);
+    EXPECT_EQ(waiting->read_line(), "1");
+    expect_preserved();
+}
+
+TEST_F(Restore, LocksOutOtherProcessesUntilTheDataFileIsReplaced) {
+    // A process that tries to read while the restore copies waits for it and then sees the new data.
+    std::string seen_during_copy;
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step != "copy") return;
+        seen_during_copy = run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 200' " +
+                                       shell_quote(data.string()) + " 'SELECT count(*) FROM projects;' 2>&1");
+    };
+    db->restore_database(source, backups);
+    EXPECT_NE(seen_during_copy.find("database is locked"), std::string::npos) << seen_during_copy;
+}
+
+struct InjectedFailure {
+    const char* name;
+    const char* step;
+};
+
+class RestoreStepFails : public Restore, public ::testing::WithParamInterface<InjectedFailure> {};
+
+TEST_P(RestoreStepFails, PreservesTheDataFileAndReopensTheStore) {
+    const fs::filesystem_error failure("cannot complete the step", data,
+                                       std::make_error_code(std::errc::no_space_on_device));
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step == GetParam().step) throw failure;
+    };
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }),
+              std::string(PRESERVED) + failure.what());
+    expect_preserved();
+    EXPECT_FALSE(fs::exists(data.parent_path() / "quorvin_time_tracker.restore.tmp"));
+    // The reopened store writes to the data file as before.
+    insert_project(*db, "Added after the failure");
+    EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreStepFails,
+                         ::testing::Values(InjectedFailure{"Copy", "copy"},
+                                           InjectedFailure{"Rename", "rename"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Restore, FailsToCopyIntoAReadOnlyDataFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
+    fs::permissions(data.parent_path(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::string message = message_of<DatabaseError>([&] { db->restore_database(source, backups); });
+    fs::permissions(data.parent_path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(message.starts_with(PRESERVED)) << message;
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    expect_preserved();
+}
+
+// Where the restore temporary file goes, shown by a folder standing in its way.
+struct TemporaryName {
+    const char* name;
+    const char* data_file;
+    const char* temporary;
+};
+
+const TemporaryName TEMPORARY_NAMES[] = {
+    {"ExtensionReplaced", "quorvin_time_tracker.db", "quorvin_time_tracker.restore.tmp"},
+    {"OnlyTheLastExtension", "time.tracker.sqlite", "time.tracker.restore.tmp"},
+    {"NoExtension", "timedata", "timedata.restore.tmp"},
+    {"LeadingDotIsNoExtension", ".timedata", ".timedata.restore.tmp"},
+};
+
+class RestoreTemporaryFile : public Restore, public ::testing::WithParamInterface<TemporaryName> {};
+
+TEST_P(RestoreTemporaryFile, InTheWayMakesTheCopyFailAndIsLeftAlone) {
+    db.reset();
+    open_store(dir / "other data" / GetParam().data_file);
+    const fs::path blocker = data.parent_path() / GetParam().temporary;
+    fs::create_directory(blocker);
+
+    const std::string message = message_of<DatabaseError>([&] { db->restore_database(source, backups); });
+    EXPECT_TRUE(message.starts_with(PRESERVED)) << message;
+    EXPECT_NE(message.find(blocker.string()), std::string::npos) << message;
+    expect_preserved();
+    EXPECT_TRUE(fs::is_directory(blocker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreTemporaryFile, ::testing::ValuesIn(TEMPORARY_NAMES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Restore, ReplacesAStaleTemporaryFileOfAnInterruptedRestore) {
+    write_file(data.parent_path() / "quorvin_time_tracker.restore.tmp", "half a copy");
+    db->restore_database(source, backups);
+    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+    EXPECT_TRUE(temporary_files(data).empty());
+}
+
+TEST_F(Restore, OfAClosedStoreFailsBeforeAnythingHappens) {
+    db->close();
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }),
+              "Database is not open.");
+    EXPECT_FALSE(fs::exists(backups));
+    EXPECT_EQ(contents(data), CURRENT_CONTENTS);
+}
+
+TEST_F(Restore, PreRestoreBackupThatCannotBeWrittenEndsTheRestoreWithTheStoreUsable) {
+    write_file(dir / "not a folder", "");
+    EXPECT_THROW(db->restore_database(source, dir / "not a folder"), fs::filesystem_error);
+    expect_nothing_changed();
+    // The store let go of the data file again: another process can use it.
+    auto holder = start_holder(STORE_IN_CHILD, data);
+    holder->send(STORE_IN_CHILD.count_input);
+    EXPECT_EQ(holder->read_line(), "1");
+}
+
+// ---- copying with file times ----------------------------------------------------------------------
+
+TEST(CopyFileWithTimes, KeepsContentAndBothTimes) {
+    TempDir dir;
+    write_file(dir / "from.db", std::string("\0binary\xff content", 16));
+    const struct timespec times[2] = {{1'600'000'000, 123'456'789}, {1'500'000'000, 987'654'321}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "from.db").c_str(), times, 0), 0);
+
+    platform::copy_file_with_times(dir / "from.db", dir / "to.db");
+
+    struct stat copy {};  // before anything reads the copy and moves its access time
+    ASSERT_EQ(stat((dir / "to.db").c_str(), &copy), 0);
+    EXPECT_EQ(read_file(dir / "to.db"), read_file(dir / "from.db"));
+    EXPECT_EQ(copy.st_atim.tv_sec, times[0].tv_sec);
+    EXPECT_EQ(copy.st_atim.tv_nsec, times[0].tv_nsec);
+    EXPECT_EQ(copy.st_mtim.tv_sec, times[1].tv_sec);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, times[1].tv_nsec);
+    EXPECT_THROW(platform::copy_file_with_times(dir / "from.db", dir / "to.db"), fs::filesystem_error);
+}
+
+}  // namespace
+}  // namespace quorvin

@@ -1,0 +1,363 @@
+// Time entries in the store: changes, the filtered query, categories and exact totals.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+
+#include "store_fixture.h"
+
+namespace quorvin {
+namespace {
+
+using testing::outcome;
+using testing::StoreTest;
+using testing::validation;
+
+using Entries = StoreTest;
+
+Decimal dec(const char* text) {
+    return *Decimal::from_string(text);
+}
+
+TEST_F(Entries, AddStoresCleanedValuesAndTheNamedExtras) {
+    const auto p = project("Acme");
+    const auto manual = db->add_entry({.project_id = p,
+                                       .entry_date = " 2024-W19 ",
+                                       .hours = "1.5",
+                                       .category = " \t ",
+                                       .notes = "  first\nsecond  ",
+                                       .billable = false});
+    const auto seeded = db->add_entry({.project_id = p,
+                                       .entry_date = "20240507",
+                                       .hours = 0.25,
+                                       .category = " Build ",
+                                       .started_at = "2024-05-07T09:00:00+00:00",
+                                       .ended_at = "not examined",
+                                       .reconstructed = true,
+                                       .seed_key = "seed-1"});
+    EXPECT_EQ(
+        shell("SELECT id, project_id, entry_date, duration_seconds, category, quote(notes), billable, "
+              "quote(started_at), quote(ended_at), reconstructed, quote(seed_key), created_at = updated_at "
+              "FROM time_entries ORDER BY id"),
+        fmt::format(
+            "{}|{}|2024-05-06|5400|General|'first\nsecond'|0|NULL|NULL|0|NULL|1\n"
+            "{}|{}|2024-05-07|900|Build|''|1|'2024-05-07T09:00:00+00:00'|'not examined'|1|'seed-1'|1\n",
+            manual, p, seeded, p));
+    const auto record = db->get_entry(manual);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->hours, 1.5);
+    EXPECT_EQ(record->category, "General");
+    EXPECT_FALSE(record->started_at);
+    EXPECT_EQ(db->get_entry(seeded)->seed_key, "seed-1");
+    EXPECT_FALSE(db->get_entry(99));
+}
+
+TEST_F(Entries, AddChecksProjectThenDateThenHoursAndStoresNothingOnFailure) {
+    const auto p = project("Acme");
+    struct Case {
+        std::int64_t project_id;
+        const char* date;
+        const char* hours;
+        const char* message;
+    };
+    const Case cases[] = {
+        {99, "bad", "x", "Select a valid project."},
+        {p, "bad", "x", "Enter a valid date in YYYY-MM-DD format."},
+        {p, "2023-02-29", "1", "Enter a valid date in YYYY-MM-DD format."},
+        {p, "2024-05-06", "x", "Hours must be a valid number."},
+        {p, "2024-05-06", "0.0001", "Hours must be greater than zero."},
+        {p, "2024-05-06", "-1", "Hours must be greater than zero."},
+    };
+    const std::string before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(outcome([&] { entry(c.project_id, c.date, c.hours); }), validation(c.message));
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(Entries, ArchivedProjectsTakeEntriesAndSeedKeysStayUnique) {
+    const auto archived = project("Old", "100", "USD", false);
+    db->add_entry({.project_id = archived, .entry_date = "2024-05-06", .hours = "1", .seed_key = "k"});
+    const std::string before = dump();
+    EXPECT_EQ(
+        outcome([&] {
+            db->add_entry(
+                {.project_id = archived, .entry_date = "2024-05-06", .hours = "1", .seed_key = "k"});
+        }),
+        "DatabaseError: The database operation failed: UNIQUE constraint failed: time_entries.seed_key");
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(Entries, UpdateWithOnlySomeValuesKeepsTheRest) {
+    const auto p = project("Acme");
+    const auto other = project("Other");
+    const auto id = db->add_entry({.project_id = p,
+                                   .entry_date = "2024-05-06",
+                                   .hours = "0.505",
+                                   .category = "Build",
+                                   .notes = "n",
+                                   .started_at = "s",
+                                   .ended_at = "e",
+                                   .seed_key = "k"});
+    shell("UPDATE time_entries SET created_at = '2000-01-01T00:00:00+00:00', updated_at = created_at");
+
+    db->update_entry(id, {.billable = false});
+    auto row = db->get_entry(id);
+    EXPECT_EQ(row->billable, 0);
+    EXPECT_EQ(row->duration_seconds, 1818);
+    EXPECT_EQ(row->entry_date, "2024-05-06");
+    EXPECT_EQ(row->category, "Build");
+    EXPECT_EQ(row->notes, "n");
+    EXPECT_NE(row->updated_at, "2000-01-01T00:00:00+00:00");
+
+    db->update_entry(id, {.project_id = other,
+                          .entry_date = "2024-W19-7",
+                          .hours = "2",
+                          .category = "  ",
+                          .notes = " m ",
+                          .billable = true,
+                          .reconstructed = true});
+    EXPECT_EQ(
+        shell("SELECT project_id, entry_date, duration_seconds, category, notes, billable, reconstructed, "
+              "started_at, ended_at, seed_key, created_at FROM time_entries"),
+        fmt::format("{}|2024-05-12|7200|General|m|1|1|s|e|k|2000-01-01T00:00:00+00:00\n", other));
+}
+
+TEST_F(Entries, UnchangedHoursComeBackAsTheSameSeconds) {
+    const auto p = project("Acme");
+    for (const std::int64_t seconds : {1LL, 7LL, 1818LL, 3599LL, 86399LL, 123456789LL, (1LL << 51) - 1}) {
+        SCOPED_TRACE(seconds);
+        const auto id = entry(p, "2024-05-06", "1");
+        shell(fmt::format("UPDATE time_entries SET duration_seconds = {} WHERE id = {}", seconds, id));
+        db->update_entry(id, {.notes = "touched"});
+        EXPECT_EQ(db->get_entry(id)->duration_seconds, seconds);
+    }
+}
+
+TEST_F(Entries, UpdateAndDeleteRefusals) {
+    const auto p = project("Acme");
+    const auto id = entry(p, "2024-05-06", "1");
+    struct Case {
+        std::int64_t id;
+        EntryChanges changes;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A missing entry is reported before a missing project.
+        {99, {.project_id = 98}, "The selected entry no longer exists."},
+        {id, {.project_id = 98, .entry_date = "bad"}, "Select a valid project."},
+        {id, {.entry_date = "2024-13-01", .hours = "x"}, "Enter a valid date in YYYY-MM-DD format."},
+        {id, {.hours = "x"}, "Hours must be a valid number."},
+        {id, {.hours = "0"}, "Hours must be greater than zero."},
+    };
+    const std::string before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(outcome([&] { db->update_entry(c.id, c.changes); }), validation(c.message));
+    }
+    EXPECT_EQ(dump(), before);
+
+    db->delete_entry(id);
+    EXPECT_FALSE(db->get_entry(id));
+    const std::string after_delete = dump();
+    EXPECT_EQ(outcome([&] { db->delete_entry(id); }), validation("The selected entry no longer exists."));
+    EXPECT_EQ(dump(), after_delete);
+}
+
+class EntryQueries : public StoreTest {
+protected:
+    std::int64_t a = 0, b = 0;
+    std::int64_t e1 = 0, e2 = 0, e3 = 0, e4 = 0, e5 = 0;
+
+    void SetUp() override {
+        a = db->add_project({.name = "Alpha", .billing_rate = "10", .currency = "USD"});
+        b = db->add_project({.name = "Beta", .reference = "B-ref", .billing_rate = "120", .currency = "EUR"});
+        e1 = entry(a, "2024-05-06", "1", "General");
+        e2 = entry(a, "2024-05-06", "0.5", "Admin", false);
+        e3 = entry(b, "2024-05-07", "2", "General");
+        e4 = entry(b, "2024-05-01", "1", "admin");
+        e5 = entry(a, "2024-04-30", "0.25", "General");
+    }
+
+    std::vector<std::int64_t> ids(const EntryFilter& filter) {
+        std::vector<std::int64_t> result;
+        for (const auto& row : db->query_entries(filter))
+            result.push_back(row.id);
+        return result;
+    }
+};
+
+TEST_F(EntryQueries, FilterValuesNarrowTheRowsNewestFirst) {
+    struct Case {
+        const char* rule;
+        EntryFilter filter;
+        std::vector<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no value: all, by date then id descending", {}, {e3, e2, e1, e4, e5}},
+        {"empty texts and project 0 are not given",
+         {.date_from = "", .date_to = "", .project_id = 0, .category = ""},
+         {e3, e2, e1, e4, e5}},
+        {"bounds are inclusive", {.date_from = "2024-05-06", .date_to = "2024-05-06"}, {e2, e1}},
+        {"dates are converted before they are compared",
+         {.date_from = "2024-05-06 ", .date_to = "2024-W19"},
+         {e2, e1}},
+        {"only a start", {.date_from = "20240501"}, {e3, e2, e1, e4}},
+        {"only an end", {.date_to = "2024-05-01"}, {e4, e5}},
+        {"project", {.project_id = a}, {e2, e1, e5}},
+        {"category is exact", {.category = "admin"}, {e4}},
+        {"category is not folded", {.category = "general"}, {}},
+        {"category is not trimmed", {.category = "General "}, {}},
+        {"category is a value, never SQL", {.category = "x' OR '1'='1"}, {}},
+        {"not billable", {.billable = false}, {e2}},
+        {"billable and project", {.project_id = b, .billable = true}, {e3, e4}},
+        {"all five",
+         {.date_from = "2024-05-01",
+          .date_to = "2024-05-31",
+          .project_id = a,
+          .category = "General",
+          .billable = true},
+         {e1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(ids(c.filter), c.expected);
+    }
+}
+
+TEST_F(EntryQueries, RowsCarryProjectFieldsAndDisplayDoubles) {
+    const auto rows = db->query_entries({.date_from = "2024-05-06"});
+    ASSERT_EQ(rows.size(), 3u);
+    const EntryRow& billable = rows[0];
+    EXPECT_EQ(billable.id, e3);
+    EXPECT_EQ(billable.project_name, "Beta");
+    EXPECT_EQ(billable.reference, "B-ref");
+    EXPECT_EQ(billable.currency, "EUR");
+    EXPECT_EQ(billable.rate_cents, 12000);
+    EXPECT_EQ(billable.duration_seconds, 7200);
+    EXPECT_EQ(billable.hours, 2.0);
+    EXPECT_EQ(billable.amount, 240.0);
+    EXPECT_EQ(billable.category, "General");
+    const EntryRow& unbilled = rows[1];
+    EXPECT_EQ(unbilled.hours, 0.5);
+    EXPECT_EQ(unbilled.amount, 0.0);
+    EXPECT_EQ(unbilled.billable, 0);
+}
+
+TEST_F(EntryQueries, BadFilterValuesAreRefused) {
+    struct Case {
+        EntryFilter filter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{.date_from = "2024-05-07", .date_to = "2024-05-06"},
+         "The start date must not be after the end date."},
+        {{.date_from = "   "}, "Enter a valid date in YYYY-MM-DD format."},
+        {{.date_from = "bad", .date_to = "2024-01-01"}, "Enter a valid date in YYYY-MM-DD format."},
+        {{.date_to = "2024-02-30"}, "Enter a valid date in YYYY-MM-DD format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(outcome([&] { db->query_entries(c.filter); }), validation(c.message));
+        EXPECT_EQ(outcome([&] { db->totals(c.filter); }), validation(c.message));
+    }
+}
+
+TEST_F(EntryQueries, TotalsAddSecondsAndPerCurrencyAmounts) {
+    TotalsRecord all = db->totals();
+    EXPECT_EQ(all.entry_count, 5);
+    EXPECT_EQ(all.hours, dec("4.75"));
+    EXPECT_EQ(all.billable_hours, dec("4.25"));
+    EXPECT_EQ(all.non_billable_hours, dec("0.5"));
+    ASSERT_EQ(all.amounts.size(), 2u);
+    EXPECT_EQ(all.amounts.at("USD").to_string(), "12.50");
+    EXPECT_EQ(all.amounts.at("EUR").to_string(), "360.00");
+
+    // Amounts follow the project's current rate, also for earlier entries.
+    db->update_project(a, {.billing_rate = "20"});
+    EXPECT_EQ(db->totals({.project_id = a}).amounts.at("USD").to_string(), "25.00");
+    EXPECT_EQ(db->query_entries({.project_id = a}).back().amount, 5.0);
+
+    // A currency whose rows are all non-billable has no amount.
+    const TotalsRecord unbilled = db->totals({.billable = false});
+    EXPECT_EQ(unbilled.entry_count, 1);
+    EXPECT_EQ(unbilled.hours, dec("0.5"));
+    EXPECT_EQ(unbilled.billable_hours, dec("0"));
+    EXPECT_TRUE(unbilled.amounts.empty());
+
+    const TotalsRecord none = db->totals({.category = "nothing"});
+    EXPECT_EQ(none.entry_count, 0);
+    EXPECT_EQ(none.hours, dec("0"));
+    EXPECT_EQ(none.billable_hours, dec("0"));
+    EXPECT_EQ(none.non_billable_hours, dec("0"));
+    EXPECT_TRUE(none.amounts.empty());
+}
+
+TEST_F(Entries, TotalsSumUnroundedAmountsAndRoundOnceHalfUp) {
+    struct Case {
+        const char* rule;
+        const char* rate;
+        std::vector<const char*> hours;  // each one entry
+        const char* amount;
+    };
+    const Case cases[] = {
+        {"45 s at 10.00/h is 0.125, rounded half up", "10", {"0.0125"}, "0.13"},
+        {"fifteen amounts of 1 s at 1.20/h sum to just below 0.005", "1.2",
+         std::vector<const char*>(15, "1/3600"), "0.00"},
+        {"a rate of 0 still lists its currency", "0", {"1"}, "0.00"},
+        {"2 h at 75.00/h", "75", {"1", "1"}, "150.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const auto p = project("P", c.rate, "ZAR");
+        for (const char* hours : c.hours) {
+            // 1/3600 h is not a number text; one second is stored directly.
+            if (std::string_view(hours) == "1/3600") {
+                db->add_entry({.project_id = p, .entry_date = "2024-05-06", .hours = 1.0 / 3600.0});
+            } else {
+                entry(p, "2024-05-06", hours);
+            }
+        }
+        const TotalsRecord totals = db->totals({.project_id = p});
+        ASSERT_EQ(totals.amounts.count("ZAR"), 1u);
+        EXPECT_EQ(totals.amounts.at("ZAR").to_string(), c.amount);
+    }
+}
+
+TEST_F(Entries, TotalHoursAreDecimalWhileRowHoursAreDoubles) {
+    const auto p = project("Acme");
+    entry(p, "2024-05-06", "0.505");  // 1818 s
+    EXPECT_EQ(fmt::format("{:.2f}", db->query_entries().front().hours), "0.51");
+    EXPECT_EQ(db->totals().hours.to_fixed(2), "0.50");
+    EXPECT_EQ(db->totals().hours, dec("0.505"));
+}
+
+TEST_F(Entries, CategoriesAreExactlyDistinctInAsciiCaseFreeOrder) {
+    const auto a = project("A");
+    const auto archived = project("B", "1", "USD", false);
+    for (const char* category : {"Build", "admin", "\u00c9tude", "zeta", "Admin", "Build"})
+        entry(a, "2024-05-06", "1", category);
+    entry(archived, "2024-05-06", "1", "Archive work");
+    EXPECT_EQ(db->categories(),
+              (std::vector<std::string>{"Admin", "admin", "Archive work", "Build", "zeta", "\u00c9tude"}));
+}
+
+TEST_F(Entries, ClosedStore) {
+    db->close();
+    for (const auto& op : std::vector<std::function<void()>>{
+             [&] { entry(1, "2024-05-06", "1"); },
+             [&] { db->get_entry(1); },
+             [&] { db->update_entry(1, {}); },
+             [&] { db->delete_entry(1); },
+             [&] { db->query_entries(); },
+             [&] { db->categories(); },
+             [&] { db->totals(); },
+         }) {
+        EXPECT_EQ(outcome(op), "DatabaseError: Database is not open.");
+    }
+}
+
+}  // namespace
+}  // namespace quorvin
