@@ -19,14 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// Test names and failure reports show the case's name.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing::PrintTo;
 
 const std::string HELP_80 =
     "usage: quorvin-time-tracker [-h] [--database DATABASE] [--smoke-test]\n"
