@@ -6,6 +6,7 @@
 // yardstick for what the store adds on top of SQLite.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,8 +184,9 @@ void RawTotalsSelect(benchmark::State& state) {
 }
 BENCHMARK(RawTotalsSelect)->Unit(benchmark::kMillisecond);
 
-// Runs `sqlite3 FILE SQL > /dev/null` and waits for it, as `time sqlite3 ...` would measure it.
-void run_shell(const std::filesystem::path& file, const char* sql) {
+// Runs `sqlite3 FILE SQL > /dev/null` and waits for it, as `time sqlite3 ...` would; gives the
+// child's CPU time (user + system), which a busy machine distorts less than the wall time.
+double run_shell(const std::filesystem::path& file, const char* sql) {
     std::string program = "sqlite3", path = file.string(), text = sql;
     char* argv[] = {program.data(), path.data(), text.data(), nullptr};
     posix_spawn_file_actions_t actions;
@@ -195,22 +197,34 @@ void run_shell(const std::filesystem::path& file, const char* sql) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot run sqlite3");
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Reports the shell's CPU time as the benchmark's time and its wall time as a counter.
+void shell_benchmark(benchmark::State& state, const char* sql) {
+    const auto& file = data().file();
+    double wall = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        state.SetIterationTime(run_shell(file, sql));
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["wall_ms"] = 1000 * wall / static_cast<double>(state.iterations());
+    state.SetLabel("child CPU time");
 }
 
 void ShellTotalsSelect(benchmark::State& state) {
-    const auto& file = data().file();
-    for (auto _ : state)
-        run_shell(file, TOTALS_SQL);
+    shell_benchmark(state, TOTALS_SQL);
 }
-BENCHMARK(ShellTotalsSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShellTotalsSelect)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void ShellRowsSelect(benchmark::State& state) {
-    const auto& file = data().file();
-    for (auto _ : state)
-        run_shell(file, ROWS_SQL);
+    shell_benchmark(state, ROWS_SQL);
 }
-BENCHMARK(ShellRowsSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShellRowsSelect)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace quorvin

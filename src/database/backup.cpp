@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -29,6 +30,10 @@ constexpr std::string_view CHECKPOINT_SQL = "PRAGMA wal_checkpoint(TRUNCATE)";
 // How long a restore waits for other connections to let go of the data file. Another process of the
 // application keeps the file open for as long as it runs, so waiting longer only freezes the window.
 constexpr int SOLE_ACCESS_WAIT_MS = 1000;
+
+// SQLite's busy handler sleeps at most 100 ms between two attempts to take a lock; a process that is
+// waiting for the data file therefore attaches within this time of our closing it.
+constexpr std::chrono::milliseconds LATE_OPENER_GRACE{250};
 
 constexpr std::string_view RESTORE_FAILED = "Restore failed; the current database was preserved: {}";
 constexpr std::string_view IN_USE =
@@ -265,13 +270,21 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
         std::error_code stale;
         remove_file_at(temporary, stale);  // left behind by a restore that was cut short
         platform::copy_file_with_times(chosen, temporary);
+        // The copy takes the permissions of the backup, which may well be read-only; the data file
+        // keeps its own, so that the store can still write to it.
+        fs::permissions(temporary, fs::status(data_file).permissions(), fs::perm_options::replace);
         platform::flush_to_disk(temporary);
 
         // As the only connection holding the exclusive lock, closing checkpoints the log and deletes
-        // the -wal and -shm files. If any side file exists afterwards, another process attached in
-        // the moment since, or the old log could not be removed; either way the new file must not
-        // meet it, since SQLite would apply an old log to whatever database stands at this path.
+        // the -wal and -shm files. A process that began to open the data file while we held the lock
+        // is still waiting for it, with the old file open; it attaches at its next retry and would
+        // then share the -wal and -shm names with the new file. So we give such processes time to
+        // attach, which creates those files. If any side file exists then, another process uses the
+        // old file (or its log could not be removed) and the new file must not meet it, since SQLite
+        // would apply an old log to whatever database stands at this path. What remains open is the
+        // moment between this check and the rename.
         close();
+        std::this_thread::sleep_for(LATE_OPENER_GRACE);
         if (restore_hooks::before_step) restore_hooks::before_step("rename");
         for (std::string_view suffix : SIDE_FILE_SUFFIXES) {
             if (exists_entry(side_file(data_file, suffix))) abandon(std::string(IN_USE));

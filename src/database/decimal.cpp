@@ -140,10 +140,94 @@ uint128_t divide_with_rest(uint128_t n, uint128_t d, uint128_t& rest) {
     rest = n - q * d;
     return q;
 }
+// Division of a 128-bit number by a 64-bit divisor with a precomputed reciprocal: two
+// multiplications per word instead of a hardware division (the method of Moeller and Granlund,
+// "Improved division by invariant integers"). Totals divide by the same few divisors all the time.
+struct Reciprocal {
+    std::uint64_t divisor = 0;     // as given
+    std::uint64_t normalised = 0;  // shifted left until its top bit is set
+    std::uint64_t inverse = 0;     // floor((2^128 - 1) / normalised) - 2^64
+    int shift = 0;
+};
+
+constexpr Reciprocal make_reciprocal(std::uint64_t divisor) {
+    const int shift = std::countl_zero(divisor);
+    const std::uint64_t normalised = divisor << shift;
+    const uint128_t numerator = (static_cast<uint128_t>(~normalised) << 64) | ~std::uint64_t{0};
+    return {divisor, normalised, static_cast<std::uint64_t>(numerator / normalised), shift};
+}
+
+// Divides the two words high:low by the divisor; high must be below the normalised divisor.
+constexpr std::uint64_t divide_step(std::uint64_t high, std::uint64_t low, const Reciprocal& r,
+                                    std::uint64_t& rest) {
+    uint128_t estimate = static_cast<uint128_t>(r.inverse) * high;
+    estimate += (static_cast<uint128_t>(high + 1) << 64) | low;
+    auto quotient = static_cast<std::uint64_t>(estimate >> 64);
+    std::uint64_t remainder = low - quotient * r.normalised;
+    if (remainder > static_cast<std::uint64_t>(estimate)) {
+        quotient -= 1;
+        remainder += r.normalised;
+    }
+    if (remainder >= r.normalised) {
+        quotient += 1;
+        remainder -= r.normalised;
+    }
+    rest = remainder;
+    return quotient;
+}
+
+constexpr uint128_t divide_with_rest(uint128_t n, const Reciprocal& r, uint128_t& rest) {
+    const int s = r.shift;
+    const auto high = static_cast<std::uint64_t>(n >> 64);
+    const auto low = static_cast<std::uint64_t>(n);
+    const std::uint64_t n2 = s == 0 ? 0 : high >> (64 - s);
+    const std::uint64_t n1 = s == 0 ? high : (high << s) | (low >> (64 - s));
+    const std::uint64_t n0 = low << s;
+    std::uint64_t middle = 0;
+    std::uint64_t remainder = 0;
+    const std::uint64_t q_high = divide_step(n2, n1, r, middle);
+    const std::uint64_t q_low = divide_step(middle, n0, r, remainder);
+    rest = remainder >> s;
+    return (static_cast<uint128_t>(q_high) << 64) | q_low;
+}
+
+constexpr std::array<Reciprocal, 20> make_pow10_reciprocals() {
+    std::array<Reciprocal, 20> table{};
+    std::uint64_t power = 1;
+    for (auto& entry : table) {
+        entry = make_reciprocal(power);
+        if (power <= UINT64_MAX / 10) power *= 10;
+    }
+    return table;
+}
+constexpr std::array<Reciprocal, 20> POW10_RECIPROCALS = make_pow10_reciprocals();
+
+// n / 10^k with its remainder.
+uint128_t divide_by_pow10(uint128_t n, std::int64_t k, uint128_t& rest) {
+    if (k < static_cast<std::int64_t>(POW10_RECIPROCALS.size()))
+        return divide_with_rest(n, POW10_RECIPROCALS[static_cast<std::size_t>(k)], rest);
+    return divide_with_rest(n, POW10[static_cast<std::size_t>(k)], rest);
+}
+
+// n / d with its remainder, keeping the reciprocal of the last divisor seen for the next call.
+uint128_t divide_by_repeated(uint128_t n, uint128_t d, uint128_t& rest) {
+    if ((d >> 64) != 0 || (n >> 64) == 0) return divide_with_rest(n, d, rest);
+    thread_local Reciprocal last = make_reciprocal(3600);
+    if (last.divisor != static_cast<std::uint64_t>(d)) last = make_reciprocal(static_cast<std::uint64_t>(d));
+    return divide_with_rest(n, last, rest);
+}
+
 BigInt divide_with_rest(const BigInt& n, const BigInt& d, BigInt& rest) {
     BigInt q;
     boost::multiprecision::divide_qr(n, d, q, rest);
     return q;
+}
+
+uint128_t divide_by_pow10_as(uint128_t n, std::int64_t k, uint128_t& rest) {
+    return divide_by_pow10(n, k, rest);
+}
+BigInt divide_by_pow10_as(const BigInt& n, std::int64_t k, BigInt& rest) {
+    return divide_with_rest(n, big_pow10(k), rest);
 }
 
 uint128_t pow10_as(uint128_t, std::int64_t n) {
@@ -182,7 +266,7 @@ Cut round_to(C& coefficient, std::int64_t& exponent, std::int64_t precision, Rou
     if (drop > 0) {
         const C unit = pow10_as(coefficient, drop);
         C rest;
-        kept = divide_with_rest(coefficient, unit, rest);
+        kept = divide_by_pow10_as(coefficient, drop, rest);
         C twice = rest * 2;
         half_cmp = twice < unit ? -1 : (twice > unit ? 1 : (sticky ? 1 : 0));
         nonzero = nonzero || !is_zero_value(rest);
@@ -206,20 +290,13 @@ void strip_zeros_to(C& coefficient, std::int64_t& exponent, std::int64_t ideal) 
     for (std::int64_t step = 16; step >= 1; step /= 2) {
         while (ideal - exponent >= step) {
             C rest;
-            C shorter = divide_with_rest(coefficient, pow10_as(coefficient, step), rest);
+            C shorter = divide_by_pow10_as(coefficient, step, rest);
             if (!is_zero_value(rest)) break;
             coefficient = std::move(shorter);
             exponent += step;
         }
     }
 }
-
-// A parsed-but-not-built value: used by the slow paths.
-struct Wide {
-    bool negative = false;
-    std::int64_t exponent = 0;
-    BigInt coefficient;
-};
 
 }  // namespace
 
@@ -350,7 +427,7 @@ struct Decimal::Ops {
             if (!one_less || scale > 0) {
                 if (one_less) dividend = a.small_ * POW10[static_cast<std::size_t>(--scale)];
                 uint128_t rest = 0;
-                uint128_t quotient = divide_with_rest(dividend, b.small_, rest);
+                uint128_t quotient = divide_by_repeated(dividend, b.small_, rest);
                 std::int64_t exponent = ideal - scale;
                 const bool nonzero = rest != 0;
                 const uint128_t twice = rest * 2;
@@ -501,7 +578,7 @@ std::optional<Decimal> Decimal::from_string(std::string_view text) {
             const char c = text[i];
             if (c < '0' || c > '9') return std::nullopt;
             // Saturate: such exponents are far beyond any value that can be rounded to cents or seconds.
-            if (exponent < EXPONENT_LIMIT) exponent = exponent * 10 + (c - '0');
+            exponent = exponent > EXPONENT_LIMIT / 10 ? EXPONENT_LIMIT : exponent * 10 + (c - '0');
         }
         if (exponent_negative) exponent = -exponent;
     }
@@ -639,12 +716,18 @@ std::optional<std::int64_t> Decimal::to_int64() const {
             const std::int64_t n = digit_count(big_->value);
             if (-exponent_ >= n) return std::nullopt;
         }
-        BigInt coefficient = Ops::big(*this);
-        const BigInt unit = big_pow10(-exponent_);
-        if (!BigInt(coefficient % unit).is_zero()) return std::nullopt;
-        coefficient /= unit;
-        if (!fits_u128(coefficient)) return std::nullopt;
-        magnitude = to_u128(coefficient);
+        if (!big_) {
+            uint128_t rest = 0;
+            magnitude = divide_with_rest(small_, POW10[static_cast<std::size_t>(-exponent_)], rest);
+            if (rest != 0) return std::nullopt;
+        } else {
+            BigInt coefficient = big_->value;
+            const BigInt unit = big_pow10(-exponent_);
+            if (!BigInt(coefficient % unit).is_zero()) return std::nullopt;
+            coefficient /= unit;
+            if (!fits_u128(coefficient)) return std::nullopt;
+            magnitude = to_u128(coefficient);
+        }
     } else {
         if (big_ || exponent_ > 19) return std::nullopt;
         if ((small_ >> 64) != 0) return std::nullopt;

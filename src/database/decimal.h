@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace quorvin {
 
@@ -38,6 +39,12 @@ public:
     Decimal() noexcept;                    // 0
     Decimal(std::int64_t value) noexcept;  // NOLINT(google-explicit-constructor): exact
     Decimal(int value) noexcept : Decimal(static_cast<std::int64_t>(value)) {}
+    // Every other integer type (long long, unsigned, std::size_t...), exactly, without ambiguity.
+    template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, int> &&
+             !std::is_same_v<T, std::int64_t>) Decimal(T value)
+    noexcept  // NOLINT(google-explicit-constructor): exact
+        : negative_(below_zero(value)), small_(magnitude(value)) {}
 
     // Reads a finite number text exactly: optional sign, digits with at most one point (at least one
     // digit), optional exponent. ASCII digits only, no white space, no special values.
@@ -76,7 +83,7 @@ public:
     // (also -0.00 when the value is negative zero, as the rules say).
     std::string to_fixed(int places, Rounding rounding = Rounding::half_even,
                          bool group_thousands = false) const;
-    // The scientific string of the specification ("0.125", "1.50", "1E+3", "2.777...778E-4").
+    // The scientific string of the General Decimal Arithmetic rules ("0.125", "1.50", "1E+3", "2.777...778E-4").
     std::string to_string() const;
 
     // The integral value when the value is a whole number that fits in 64 bits.
@@ -93,6 +100,18 @@ public:
     friend bool operator==(const Decimal& a, const Decimal& b);                   // numeric value
 
 private:
+    template <class T>
+    static constexpr bool below_zero(T value) noexcept {
+        if constexpr (std::is_signed_v<T>) return value < 0;
+        return false;
+    }
+    template <class T>
+    static constexpr uint128_t magnitude(T value) noexcept {
+        // Converting a negative value wraps modulo 2^128; subtracting from zero gives its magnitude.
+        if (below_zero(value)) return uint128_t{0} - static_cast<uint128_t>(value);
+        return static_cast<uint128_t>(value);
+    }
+
     struct Ops;  // the arithmetic, in decimal.cpp
     friend struct Ops;
     struct Big;  // a big-integer coefficient

@@ -67,10 +67,13 @@ void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> 
     transaction([&](Transaction& tx) {
         // This read runs before the transaction begins; the table's single-row key is what keeps a
         // second timer out when another process starts one in between.
-        auto exists = tx.prepare(TIMER_EXISTS);
-        if (exists.step() && exists.column_int64(0) != 0) {
-            throw ValidationError("A timer is already running. Stop it before starting another.");
+        bool running = false;
+        {
+            // Finished before the insert, so that the insert does not build on this read's snapshot.
+            auto exists = tx.prepare(TIMER_EXISTS);
+            running = exists.step() && exists.column_int64(0) != 0;
         }
+        if (running) throw ValidationError("A timer is already running. Stop it before starting another.");
         const std::string category = trim(timer.category);
         tx.execute(INSERT_TIMER, timer.project_id, started_at,
                    category.empty() ? std::string("General") : category, trim(timer.notes),

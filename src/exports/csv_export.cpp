@@ -2,16 +2,24 @@
 #include "exports/csv_export.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
 
 #include "exports/output_file.h"
 
 namespace quorvin {
 
+namespace {
+
+bool needs_quotes(std::string_view field) {
+    for (const char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void append_csv_field(std::string& record, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(field)) {
         record += field;
         return;
     }
@@ -23,18 +31,28 @@ void append_csv_field(std::string& record, std::string_view field) {
     record.push_back('"');
 }
 
-std::array<std::string, 9> csv_fields(const ReportRow& row) {
-    std::string notes = row.notes;
-    std::replace(notes.begin(), notes.end(), '\n', ' ');
-    return {row.date,
-            row.project,
-            row.reference,
-            row.category,
-            row.billable ? "Yes" : "No",
-            row.hours.to_fixed(2, Rounding::half_even),
-            row.currency,
-            row.amount.to_fixed(2, Rounding::half_even),
-            std::move(notes)};
+void append_csv_record(std::string& record, const ReportRow& row) {
+    const auto field = [&](std::string_view text) {
+        append_csv_field(record, text);
+        record.push_back(',');
+    };
+    field(row.date);
+    field(row.project);
+    field(row.reference);
+    field(row.category);
+    field(row.billable ? "Yes" : "No");
+    field(row.hours.to_fixed(2, Rounding::half_even));
+    field(row.currency);
+    field(row.amount.to_fixed(2, Rounding::half_even));
+    // Line feeds become spaces before the quoting rule looks at the notes; a carriage return stays.
+    if (row.notes.find('\n') == std::string::npos) {
+        append_csv_field(record, row.notes);
+    } else {
+        std::string notes = row.notes;
+        std::replace(notes.begin(), notes.end(), '\n', ' ');
+        append_csv_field(record, notes);
+    }
+    record += "\r\n";
 }
 
 std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
@@ -42,24 +60,17 @@ std::filesystem::path export_csv(const std::filesystem::path& path, std::span<co
     OutputFile file(path);
 
     std::string record = "\xEF\xBB\xBF";
-    const auto end_record = [&] {
-        record += "\r\n";
-        file.write(record);
-        record.clear();
-    };
     for (std::size_t i = 0; i < REPORT_COLUMNS.size(); ++i) {
         if (i > 0) record.push_back(',');
         append_csv_field(record, REPORT_COLUMNS[i]);
     }
-    end_record();
+    record += "\r\n";
+    file.write(record);
 
     for (const ReportRow& row : report_rows) {
-        const auto fields = csv_fields(row);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) record.push_back(',');
-            append_csv_field(record, fields[i]);
-        }
-        end_record();
+        record.clear();
+        append_csv_record(record, row);
+        file.write(record);
     }
     file.close();
     return path;

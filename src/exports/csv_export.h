@@ -18,9 +18,9 @@ inline constexpr std::array<std::string_view, 9> REPORT_COLUMNS = {
 // double quote, a carriage return or a line feed.
 void append_csv_field(std::string& record, std::string_view field);
 
-// The nine fields of a report row as written (before quoting): Yes/No, hours with two decimals rounded
-// half-to-even, the amount as held, notes with each line feed turned into a space.
-std::array<std::string, 9> csv_fields(const ReportRow& row);
+// Appends the record of a report row with its CR LF: Yes/No, hours with two decimals rounded
+// half-to-even, the amount with its two places, notes with each line feed turned into a space.
+void append_csv_record(std::string& record, const ReportRow& row);
 
 // Writes the header and one record per row into `path`, creating missing folders, replacing an existing
 // file, record by record. Throws std::filesystem::filesystem_error carrying the system's error and the

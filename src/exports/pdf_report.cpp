@@ -123,18 +123,74 @@ public:
     }
 
 private:
+    // Printable ASCII with single inner spaces that fits needs neither decoding nor shortening.
+    static bool is_plain(std::string_view text, std::size_t limit) {
+        if (text.size() > limit) return false;
+        bool after_space = true;
+        for (const char c : text) {
+            if (c < 0x20 || c > 0x7E || (c == ' ' && after_space)) return false;
+            after_space = c == ' ';
+        }
+        return text.empty() || !after_space;
+    }
+
     void cell(std::string_view prefix, std::string_view text, std::size_t limit) {
-        chars_.clear();
-        decode_utf8(text, chars_);
-        shorten_cell(chars_, limit);
         out_ += prefix;
-        append_pdf_text(out_, chars_);
+        if (is_plain(text, limit)) {
+            for (const char c : text) {
+                if (c == '\\' || c == '(' || c == ')') out_.push_back('\\');
+                out_.push_back(c);
+            }
+        } else {
+            chars_.clear();
+            decode_utf8(text, chars_);
+            shorten_cell(chars_, limit);
+            append_pdf_text(out_, chars_);
+        }
         out_ += ") Tj ET\n";
     }
 
     std::string& out_;
     std::u32string chars_;
     std::string amount_text_;
+};
+
+// The report cut into pages: the parts every page shares are built once.
+class ReportLayout {
+public:
+    ReportLayout(std::span<const ReportRow> rows, std::string_view title, std::string_view subtitle,
+                 std::string_view stamp)
+        : rows_(rows), head_(page_head(title, subtitle, stamp)), foot_(page_foot(rows)) {}
+
+    std::size_t page_count() const {
+        return rows_.empty() ? 1 : (rows_.size() + PDF_ROWS_PER_PAGE - 1) / PDF_ROWS_PER_PAGE;
+    }
+
+    // No row can take more: eight commands of at most 38 bytes around texts of at most twice their
+    // column's limit (every character escaped), the stripe and the colour line.
+    std::size_t stream_bytes_bound() const {
+        constexpr std::size_t per_row = 64 + 18 + 8 * 38 + 2 * (10 + 28 + 17 + 16 + 4 + 7 + 12 + 48);
+        return page_count() * (head_.size() + foot_.size() + 64) + rows_.size() * per_row;
+    }
+
+    // Appends the content stream of page `page` (from 0).
+    void write_page(std::size_t page, std::string& out) const {
+        const std::size_t first = page * PDF_ROWS_PER_PAGE;
+        const std::size_t count = std::min<std::size_t>(PDF_ROWS_PER_PAGE, rows_.size() - first);
+        out.reserve(out.size() + head_.size() + foot_.size() + 400 * count + 80);
+        out += head_;
+        RowWriter rows(out);
+        for (std::size_t i = 0; i < count; ++i)
+            rows.write(rows_[first + i], static_cast<int>(i));
+        out += foot_;
+        out += _text_cmd(682, 51, fmt::format("Page {} of {}", page + 1, page_count()), 8, false);
+        out += "Q\n";
+    }
+
+private:
+    std::span<const ReportRow> rows_;
+    std::string head_;
+    std::string foot_;
 };
 
 }  // namespace
@@ -172,28 +228,10 @@ std::string amount_summary(std::span<const ReportRow> report_rows) {
 
 std::vector<std::string> report_page_streams(std::span<const ReportRow> report_rows, std::string_view title,
                                              std::string_view subtitle, std::string_view stamp) {
-    const std::size_t page_count =
-        report_rows.empty() ? 1 : (report_rows.size() + PDF_ROWS_PER_PAGE - 1) / PDF_ROWS_PER_PAGE;
-    const std::string head = page_head(title, subtitle, stamp);
-    const std::string foot = page_foot(report_rows);
-
-    std::vector<std::string> streams;
-    streams.reserve(page_count);
-    for (std::size_t page = 0; page < page_count; ++page) {
-        const std::size_t first = page * PDF_ROWS_PER_PAGE;
-        const std::size_t count = std::min<std::size_t>(PDF_ROWS_PER_PAGE, report_rows.size() - first);
-
-        std::string stream;
-        stream.reserve(head.size() + foot.size() + 400 * count + 80);
-        stream += head;
-        RowWriter rows(stream);
-        for (std::size_t i = 0; i < count; ++i)
-            rows.write(report_rows[first + i], static_cast<int>(i));
-        stream += foot;
-        stream += _text_cmd(682, 51, fmt::format("Page {} of {}", page + 1, page_count), 8, false);
-        stream += "Q\n";
-        streams.push_back(std::move(stream));
-    }
+    const ReportLayout layout(report_rows, title, subtitle, stamp);
+    std::vector<std::string> streams(layout.page_count());
+    for (std::size_t page = 0; page < streams.size(); ++page)
+        layout.write_page(page, streams[page]);
     return streams;
 }
 
@@ -202,7 +240,19 @@ std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<co
                                  std::optional<Instant> generated_at) {
     create_parent_folders(path);
     const std::string stamp = generation_stamp(generated_at.value_or(std::chrono::system_clock::now()));
-    const std::string document = _build_pdf(report_page_streams(report_rows, title, subtitle, stamp));
+    const ReportLayout layout(report_rows, title, subtitle, stamp);
+
+    // One page at a time through a reused buffer straight into the document, so that the memory held
+    // is the document alone.
+    PdfAssembler pdf(layout.page_count(), layout.stream_bytes_bound());
+    std::string stream;
+    for (std::size_t page = 0; page < layout.page_count(); ++page) {
+        stream.clear();
+        layout.write_page(page, stream);
+        pdf.add_page(stream);
+    }
+    const std::string document = std::move(pdf).finish();
+
     OutputFile file(path);
     file.write(document);
     file.close();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "exports/utf8.h"
@@ -60,64 +61,75 @@ std::string _text_cmd(double x, double y, std::string_view text, double size, bo
     return out;
 }
 
-std::string _build_pdf(std::span<const std::string> page_streams) {
-    const std::size_t pages = page_streams.size();
-    const std::size_t objects = 4 + 2 * pages;
+PdfAssembler::PdfAssembler(std::size_t page_count, std::size_t expected_stream_bytes)
+    : page_count_(page_count) {
+    // Framing and cross-reference entries take under 300 bytes per page. Reserving more than is written
+    // costs nothing, as untouched memory is never mapped in.
+    out_.reserve(expected_stream_bytes + 300 * page_count + 600);
+    offsets_.reserve(4 + 2 * page_count);
+    auto it = std::back_inserter(out_);
 
+    out_ += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+
+    begin_object(1);
+    out_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+
+    begin_object(2);
+    out_ += "<< /Type /Pages /Kids [";
+    for (std::size_t k = 0; k < page_count; ++k) {
+        if (k > 0) out_.push_back(' ');
+        fmt::format_to(it, "{} 0 R", 5 + 2 * k);
+    }
+    fmt::format_to(it, "] /Count {} >>\nendobj\n", page_count);
+
+    begin_object(3);
+    out_ += FONT_REGULAR;
+    out_ += "\nendobj\n";
+    begin_object(4);
+    out_ += FONT_BOLD;
+    out_ += "\nendobj\n";
+}
+
+void PdfAssembler::begin_object(std::size_t number) {
+    offsets_.push_back(out_.size());
+    fmt::format_to(std::back_inserter(out_), "{} 0 obj\n", number);
+}
+
+void PdfAssembler::add_page(std::string_view stream) {
+    if (pages_added_ == page_count_) throw std::logic_error("more pages than announced");
+    const std::size_t page_id = 5 + 2 * pages_added_++;
+    auto it = std::back_inserter(out_);
+    begin_object(page_id);
+    fmt::format_to(it,
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
+                   "/F2 4 0 R >> >> /Contents {} 0 R >>\nendobj\n",
+                   PDF_PAGE_WIDTH, PDF_PAGE_HEIGHT, page_id + 1);
+    begin_object(page_id + 1);
+    fmt::format_to(it, "<< /Length {} >>\nstream\n", stream.size());
+    out_ += stream;
+    out_ += "\nendstream\nendobj\n";
+}
+
+std::string PdfAssembler::finish() && {
+    if (pages_added_ != page_count_) throw std::logic_error("fewer pages than announced");
+    auto it = std::back_inserter(out_);
+    const std::size_t xref = out_.size();
+    fmt::format_to(it, "xref\n0 {}\n0000000000 65535 f \n", offsets_.size() + 1);
+    for (const std::size_t offset : offsets_)
+        fmt::format_to(it, "{:010d} 00000 n \n", offset);
+    fmt::format_to(it, "trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets_.size() + 1,
+                   xref);
+    return std::move(out_);
+}
+
+std::string _build_pdf(std::span<const std::string> page_streams) {
     std::size_t stream_bytes = 0;
     for (const auto& stream : page_streams)
         stream_bytes += stream.size();
-    std::string out;
-    // Room for the streams, under 300 bytes of framing and cross-reference entries per page.
-    out.reserve(stream_bytes + 300 * pages + 600);
-    auto it = std::back_inserter(out);
-
-    std::vector<std::size_t> offsets;
-    offsets.reserve(objects);
-    const auto begin_object = [&](std::size_t number) {
-        offsets.push_back(out.size());
-        fmt::format_to(it, "{} 0 obj\n", number);
-    };
-
-    out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-
-    begin_object(1);
-    out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-
-    begin_object(2);
-    out += "<< /Type /Pages /Kids [";
-    for (std::size_t k = 0; k < pages; ++k) {
-        if (k > 0) out.push_back(' ');
-        fmt::format_to(it, "{} 0 R", 5 + 2 * k);
-    }
-    fmt::format_to(it, "] /Count {} >>\nendobj\n", pages);
-
-    begin_object(3);
-    out += FONT_REGULAR;
-    out += "\nendobj\n";
-    begin_object(4);
-    out += FONT_BOLD;
-    out += "\nendobj\n";
-
-    for (std::size_t k = 0; k < pages; ++k) {
-        const std::size_t page_id = 5 + 2 * k;
-        begin_object(page_id);
-        fmt::format_to(it,
-                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
-                       "/F2 4 0 R >> >> /Contents {} 0 R >>\nendobj\n",
-                       PDF_PAGE_WIDTH, PDF_PAGE_HEIGHT, page_id + 1);
-        begin_object(page_id + 1);
-        fmt::format_to(it, "<< /Length {} >>\nstream\n", page_streams[k].size());
-        out += page_streams[k];
-        out += "\nendstream\nendobj\n";
-    }
-
-    const std::size_t xref = out.size();
-    fmt::format_to(it, "xref\n0 {}\n0000000000 65535 f \n", objects + 1);
-    for (const std::size_t offset : offsets)
-        fmt::format_to(it, "{:010d} 00000 n \n", offset);
-    fmt::format_to(it, "trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects + 1, xref);
-    return out;
+    PdfAssembler pdf(page_streams.size(), stream_bytes);
+    for (const auto& stream : page_streams)
+        pdf.add_page(stream);
+    return std::move(pdf).finish();
 }
 
 }  // namespace quorvin

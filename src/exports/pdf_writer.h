@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvin {
 
@@ -21,6 +22,26 @@ void append_pdf_text(std::string& out, std::u32string_view text);
 // One content-stream line that draws `text` with its baseline starting at (x, y), in Helvetica (F1) or
 // Helvetica-Bold (F2): "BT /F1 8.0 Tf 682.0 51.0 Td (Page 1 of 1) Tj ET\n".
 std::string _text_cmd(double x, double y, std::string_view text, double size = 8, bool bold = false);
+
+// Assembles a PDF 1.4 file page by page into one growing buffer, noting each object's offset as it is
+// written, so that a caller can produce the content streams one at a time. The number of pages is fixed
+// in advance because the page tree, which lists them, comes first.
+class PdfAssembler {
+public:
+    // expected_stream_bytes, when known, sizes the buffer once.
+    explicit PdfAssembler(std::size_t page_count, std::size_t expected_stream_bytes = 0);
+    void add_page(std::string_view stream);
+    // The cross-reference table and trailer close the file; every announced page must have been added.
+    std::string finish() &&;
+
+private:
+    void begin_object(std::size_t number);
+
+    std::size_t page_count_;
+    std::size_t pages_added_ = 0;
+    std::string out_;
+    std::vector<std::size_t> offsets_;
+};
 
 // The bytes of a whole PDF 1.4 file with one page per content stream, in the order given.
 std::string _build_pdf(std::span<const std::string> page_streams);

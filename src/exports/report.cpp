@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -39,6 +40,21 @@ Decimal hours_of(std::int64_t seconds) {
 // too large for two places at that precision, it is kept as computed rather than failing the report.
 Decimal to_cents(const Decimal& amount) {
     return amount.quantize(-2, Rounding::half_up).value_or(amount);
+}
+
+// The rounded amount of one entry without the 28-digit quotient. seconds × rate / 360000 is a whole
+// number of 1/3600 cents, so it is either exactly on a half cent or at least 1/3600 cent away from one,
+// and rounding it to 28 digits first can never move it across a half cent: the result is the same as
+// rounding the decimal quotient, at a fraction of the cost.
+Decimal rounded_entry_amount(const EntryRow& row) {
+    static const Decimal cent = *Decimal::from_string("0.01");
+    if (row.billable == 0) return Decimal() * cent;
+    if (row.duration_seconds < 0 || row.rate_cents < 0) return to_cents(_decimal_amount(row));
+    const uint128_t product =
+        static_cast<uint128_t>(row.duration_seconds) * static_cast<uint128_t>(row.rate_cents);
+    constexpr uint128_t max_product = static_cast<uint128_t>(INT64_MAX) * 3600;
+    if (product > max_product) return to_cents(_decimal_amount(row));
+    return Decimal(static_cast<std::int64_t>((product + 1800) / 3600)) * cent;
 }
 
 struct GroupKey {
@@ -86,7 +102,7 @@ std::vector<ReportRow> detailed_report(std::span<const EntryRow> rows) {
             .billable = row.billable != 0,
             .hours = hours_of(row.duration_seconds),
             .currency = row.currency,
-            .amount = to_cents(_decimal_amount(row)),
+            .amount = rounded_entry_amount(row),
             .notes = row.notes,
             .reconstructed = row.reconstructed != 0,
         });

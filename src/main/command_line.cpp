@@ -1,9 +1,6 @@
 // The command line: argparse-compatible parsing and the usage, help and error texts.
 #include "main/command_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -11,6 +8,8 @@
 #include <set>
 
 #include <fmt/format.h>
+
+#include "platform/platform.h"
 
 namespace quorvin {
 
@@ -459,7 +458,11 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string program_name(std::string_view argv0) {
+#ifdef _WIN32
+    const auto slash = argv0.find_last_of("/\\");
+#else
     const auto slash = argv0.find_last_of('/');
+#endif
     std::string_view name = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
     return name.empty() ? std::string(DEFAULT_PROG) : std::string(name);
 }
@@ -479,9 +482,7 @@ int output_columns() {
             if (columns > 0) return static_cast<int>(columns);
         }
     }
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
+    return platform::terminal_columns().value_or(80);
 }
 
 std::string format_usage(std::string_view prog, int columns) {

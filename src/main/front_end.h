@@ -1,4 +1,6 @@
 // The seam between start-up and the windows: starting the one front end and the start-failure box.
+// front_end.cpp defines start_front_end and show_start_failure_box; everything else declared here is
+// defined with the start (main.cpp).
 #pragma once
 
 #include <functional>
@@ -26,7 +28,9 @@ int start_front_end(TimeTrackerDB& db, const RunOptions& options);
 
 // Shows the ownerless error box of a failed start: title START_FAILURE_TITLE, text
 // start_failure_text(error), where `error` is the bare error message. Returns once the box was
-// dismissed; false when no box can be shown (no display, no GUI).
+// dismissed; false when no box can be shown (no display, no GUI). It is called after the store was
+// closed, possibly before any GUI application object exists (then it makes its own), and possibly
+// after one was destroyed by the failing front end.
 bool show_start_failure_box(const std::string& error);
 // The same, with the box shown through `dialogs` once a display is known to be there.
 bool show_start_failure_box_via(const std::string& error, Dialogs& dialogs);

@@ -69,12 +69,21 @@ int run(const RunOptions& options) {
 int run(const RunOptions& options, const FrontEnd& front_end) {
     // Opening the store comes before any window exists, so its failure is reported on the error
     // stream only.
+    std::filesystem::path data_file;
+    try {
+        data_file = chosen_data_file(options.db_path);
+    } catch (...) {
+        std::cerr << fmt::format("Quorvin Time Tracker could not create its data folder: {}\n",
+                                 message_of(std::current_exception()))
+                  << std::flush;
+        return 1;
+    }
     std::unique_ptr<TimeTrackerDB> db;
     try {
-        db = std::make_unique<TimeTrackerDB>(chosen_data_file(options.db_path));
+        db = std::make_unique<TimeTrackerDB>(data_file);
     } catch (...) {
-        std::cerr << fmt::format("Quorvin Time Tracker could not open its data file: {}\n",
-                                 message_of(std::current_exception()))
+        std::cerr << fmt::format("Quorvin Time Tracker could not open the data file {}: {}\n",
+                                 data_file.string(), message_of(std::current_exception()))
                   << std::flush;
         return 1;
     }

@@ -24,6 +24,10 @@ std::filesystem::path base_data_folder();
 // after normalising, and a trailing separator does not matter.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Width in columns of the terminal that standard output is written to; nothing when standard
+// output is not a terminal.
+std::optional<int> terminal_columns();
+
 // Copies a file's content to `to`, which must not exist yet, and gives the copy the original's
 // modification and access times as they were before the copy read it. Failures leave as
 // std::filesystem::filesystem_error.

@@ -4,6 +4,7 @@
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,12 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
         return result;
     };
     return normal(a) == normal(b);
+}
+
+std::optional<int> terminal_columns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return std::nullopt;
 }
 
 namespace {

@@ -86,4 +86,55 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::optional<int> terminal_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? std::optional(columns) : std::nullopt;
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, DWORD error) {
+    throw std::filesystem::filesystem_error(what, path,
+                                            std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+// Closes a file handle when the scope ends.
+struct Handle {
+    HANDLE value;
+    ~Handle() {
+        if (value != INVALID_HANDLE_VALUE) CloseHandle(value);
+    }
+};
+
+}  // namespace
+
+void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
+    WIN32_FILE_ATTRIBUTE_DATA original{};
+    if (GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &original) == 0) {
+        fail("cannot read file times", from, GetLastError());
+    }
+    // CopyFileW keeps the modification time but reading the source may touch its access time.
+    if (CopyFileW(from.c_str(), to.c_str(), TRUE) == 0) fail("cannot copy file", to, GetLastError());
+    Handle copy{CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (copy.value == INVALID_HANDLE_VALUE) fail("cannot set file times", to, GetLastError());
+    if (SetFileTime(copy.value, nullptr, &original.ftLastAccessTime, &original.ftLastWriteTime) == 0) {
+        fail("cannot set file times", to, GetLastError());
+    }
+}
+
+void flush_to_disk(const std::filesystem::path& path) {
+    // Windows offers no flush of a folder's entries (NTFS journals them itself), so a folder is left
+    // as it is.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return;
+    Handle file{CreateFileW(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.value == INVALID_HANDLE_VALUE) fail("cannot open for flushing", path, GetLastError());
+    if (FlushFileBuffers(file.value) == 0) fail("cannot flush to disk", path, GetLastError());
+}
+
 }  // namespace quorvin::platform

@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,21 @@ public:
         std::string line(buffer);
         if (!line.empty() && line.back() == '\n') line.pop_back();
         return line;
+    }
+    // Waits (up to ten seconds) until the child has the file open, as its open descriptors show.
+    bool wait_until_open(const fs::path& file) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const fs::path descriptors = fs::path("/proc") / std::to_string(pid_) / "fd";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (auto it = fs::directory_iterator(descriptors, error);
+                 !error && it != fs::directory_iterator(); it.increment(error)) {
+                std::error_code ignored;
+                if (fs::equivalent(it->path(), file, ignored)) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     // Closes the child's input and waits for it; its exit status.
     int finish() {
@@ -534,6 +550,27 @@ TEST_F(Restore, ReplacesTheDataAndKeepsThePreviousDataInAStampedBackup) {
     EXPECT_EQ(shell(source, "SELECT count(*) FROM projects;"), "2\n");
 }
 
+TEST_F(Restore, KeepsThePermissionsOfTheDataFileAndNotThoseOfTheBackup) {
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    db->restore_database(source, backups);
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    insert_project(*db, "Written after the restore");
+    EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "3\n");
+}
+
+TEST_F(Restore, TheRestoredFileCarriesTheBackupsModificationTime) {
+    // Until SQLite next checkpoints, the store's own writes go to the log and leave the file's time alone.
+    const struct timespec times[2] = {{1'600'000'000, 0}, {1'500'000'000, 250'000'000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    db->restore_database(source, backups);
+    struct stat restored {};
+    ASSERT_EQ(stat(data.c_str(), &restored), 0);
+    EXPECT_EQ(restored.st_mtim.tv_sec, times[1].tv_sec);
+    EXPECT_EQ(restored.st_mtim.tv_nsec, times[1].tv_nsec);
+}
+
 TEST_F(Restore, CanBeRepeatedFromTheSameBackup) {
     db->restore_database(source, backups);
     insert_project(*db, "Changed after the first restore");
@@ -699,6 +736,24 @@ TEST_F(Restore, IsAbandonedWhenAnotherProcessAttachesJustBeforeTheRename) {
     expect_preserved();
     newcomer->send(STORE_IN_CHILD.count_input);
     EXPECT_EQ(newcomer->read_line(), "1");
+}
+
+TEST_F(Restore, IsAbandonedWhenAProcessThatWaitedForTheLockAttachesToTheOldFile) {
+    // A process that starts while the restore holds the data file waits for it with the old file
+    // open; once the store closes, it attaches to that old file.
+    std::unique_ptr<ChildProcess> waiting;
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step != "copy") return;
+        waiting = std::make_unique<ChildProcess>(STORE_IN_CHILD.argv(data));
+        ASSERT_TRUE(waiting->wait_until_open(data));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its busy wait
+    };
+
+    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
+    EXPECT_EQ(waiting->read_line(), "ready");
+    waiting->send(STORE_IN_CHILD.count_input);
+    EXPECT_EQ(waiting->read_line(), "1");
+    expect_preserved();
 }
 
 TEST_F(Restore, LocksOutOtherProcessesUntilTheDataFileIsReplaced) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -122,6 +124,22 @@ TEST(Decimal, SumsOfQuotientsKeepTheirDigits) {
     EXPECT_EQ((Decimal(54) / Decimal(3600)).to_fixed(2), "0.02");
 }
 
+// Exact quotients come back whole, whatever the divisor; a remainder of one shows in the last digit.
+TEST(Decimal, QuotientsByManyDivisors) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t divisor = random() % 9999999998ULL + 2;
+        const std::uint64_t quotient = random() % 1000000000000000000ULL;
+        const Decimal dividend = Decimal(divisor) * Decimal(quotient);
+        ASSERT_EQ((dividend / Decimal(divisor)).to_string(), std::to_string(quotient)) << divisor;
+        // (q * d + 1) / d = q + 1/d, rounded to 28 digits: the digits above the rounding are q's.
+        const Decimal above = (dividend + Decimal(1)) / Decimal(divisor);
+        ASSERT_GT(above, Decimal(quotient)) << divisor;
+        ASSERT_LT(above, Decimal(quotient) + Decimal(1)) << divisor;
+        ASSERT_EQ(above.to_fixed(0, Rounding::down), std::to_string(quotient)) << divisor;
+    }
+}
+
 TEST(Decimal, QuantizeRoundsAsAsked) {
     struct Case {
         const char* value;
@@ -160,6 +178,12 @@ TEST(Decimal, QuantizeRoundsAsAsked) {
     EXPECT_FALSE(dec("99999999999999999999999999.995").quantize(-2, Rounding::half_up).has_value());
     EXPECT_FALSE(dec("1E+999999999").quantize(0, Rounding::half_up).has_value());
     EXPECT_FALSE(dec("3.6E+33").quantize(0, Rounding::half_up).has_value());
+    // Exponents beyond 64 bits saturate instead of wrapping around.
+    EXPECT_FALSE(dec("1E+99999999999999999999999").quantize(0, Rounding::half_up).has_value());
+    EXPECT_EQ(dec("1E-99999999999999999999999").quantize(-2, Rounding::half_up)->to_string(), "0.00");
+    EXPECT_EQ(dec("-0E+99999999999999999999999").quantize(-2, Rounding::half_up)->to_string(), "-0.00");
+    EXPECT_GT(dec("1E+99999999999999999999999"), dec("9E+999999999"));
+    EXPECT_LT(dec("1E-99999999999999999999999"), dec("1E-999999999"));
 }
 
 TEST(Decimal, ToFixedWritesPlacesSignAndGroups) {
@@ -206,6 +230,20 @@ TEST(Decimal, ToStringFollowsScientificRules) {
         EXPECT_EQ(dec(c.value).to_string(), c.expected) << c.value;
 }
 
+// Digit counts at every power-of-ten boundary, on both sides of the machine-integer limit.
+TEST(Decimal, DigitsAtPowersOfTen) {
+    std::string nines;
+    for (int k = 1; k <= 60; ++k) {
+        nines += '9';
+        EXPECT_EQ(dec(nines.c_str()).digits(), k) << nines;
+        const std::string power = "1" + std::string(static_cast<std::size_t>(k), '0');
+        EXPECT_EQ(dec(power.c_str()).digits(), k + 1) << power;
+    }
+    EXPECT_EQ(dec("0").digits(), 1);
+    EXPECT_EQ(dec("340282366920938463463374607431768211455").digits(), 39);  // 2^128 - 1
+    EXPECT_EQ(dec("340282366920938463463374607431768211456").digits(), 39);  // 2^128
+}
+
 TEST(Decimal, ComparesByValue) {
     EXPECT_EQ(dec("1.50"), dec("1.5"));
     EXPECT_EQ(dec("0"), dec("-0.00"));
@@ -233,6 +271,13 @@ TEST(Decimal, ToInt64OnlyForWholeNumbersInRange) {
     EXPECT_FALSE(dec("1E+19").to_int64().has_value());
     EXPECT_EQ(Decimal(INT64_MIN).to_int64(), INT64_MIN);
     EXPECT_EQ(Decimal(INT64_MAX).to_string(), "9223372036854775807");
+    // Other integer types convert exactly too.
+    EXPECT_EQ(Decimal(-5LL).to_string(), "-5");
+    EXPECT_EQ(Decimal(7U).to_string(), "7");
+    EXPECT_EQ(Decimal(std::size_t{42}).to_string(), "42");
+    EXPECT_EQ(Decimal(UINT64_MAX).to_string(), "18446744073709551615");
+    EXPECT_EQ(Decimal(static_cast<short>(-3)).to_string(), "-3");
+    EXPECT_EQ(Decimal(std::numeric_limits<long long>::min()).to_string(), "-9223372036854775808");
 }
 
 // ---- Conformance with the General Decimal Arithmetic test files (*.decTest) ----

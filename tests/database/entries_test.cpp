@@ -306,6 +306,10 @@ TEST_F(Entries, TotalsSumUnroundedAmountsAndRoundOnceHalfUp) {
         {"45 s at 10.00/h is 0.125, rounded half up", "10", {"0.0125"}, "0.13"},
         {"fifteen amounts of 1 s at 1.20/h sum to just below 0.005", "1.2",
          std::vector<const char*>(15, "1/3600"), "0.00"},
+        {"two amounts of 0.125 sum to 0.25: amounts are not rounded one by one",
+         "10",
+         {"0.0125", "0.0125"},
+         "0.25"},
         {"a rate of 0 still lists its currency", "0", {"1"}, "0.00"},
         {"2 h at 75.00/h", "75", {"1", "1"}, "150.00"},
     };

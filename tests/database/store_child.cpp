@@ -29,7 +29,8 @@ int run(int argc, char** argv) {
     const std::string operation = argv[3];
     try {
         if (operation == "stop" && argc == 4) {
-            std::cout << "entry " << db.stop_timer() << std::endl;
+            const auto id = db.stop_timer();
+            std::cout << "entry " << id << std::endl;
         } else if (operation == "start" && argc == 5) {
             db.start_timer({.project_id = std::stoll(argv[4])});
             std::cout << "started" << std::endl;

@@ -177,6 +177,8 @@ TEST(MoneyToCents, RoundsHalfAwayFromZeroToCents) {
         {"\xef\xbc\x97\xef\xbc\x95.\xef\xbc\x95", 7550},  // full-width 75.5
         {"7.55E1", 7550},
         {"1E-999999999", 0},
+        {"1e-99999999999999999999999999", 0},
+        {"0e99999999999999999999999999", 0},
         {75.5, 7550},
         {0.1, 10},
         {1.005, 101},  // shortest text of the double is 1.005
@@ -224,6 +226,7 @@ TEST(MoneyToCents, RejectsWithTheRightMessage) {
         {"92233720368547758.08", RATE_INVALID},
         {"99999999999999999999999999.99", RATE_INVALID},
         {1e300, RATE_INVALID},
+        {"1e99999999999999999999999999", RATE_INVALID},
     };
     for (const auto& c : cases)
         EXPECT_EQ(validation_message([&] { money_to_cents(c.value); }), c.message) << c.value.text();
@@ -278,6 +281,8 @@ TEST(HoursToSeconds, RejectsWithTheRightMessage) {
         // Beyond what the data file can hold as 64-bit seconds.
         {"2562047788015215.5022", HOURS_INVALID},
         {"1e20", HOURS_INVALID},
+        {"1e99999999999999999999999999", HOURS_INVALID},
+        {"1e-99999999999999999999999999", HOURS_NOT_POSITIVE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(validation_message([&] { hours_to_seconds(c.value); }), c.message) << c.value.text();

@@ -2,13 +2,13 @@
 #include "exports/csv_export.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "busy_file.h"
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -103,28 +103,47 @@ TEST(CsvFieldTest, QuotesExactlyWhenNeeded) {
     }
 }
 
-TEST(CsvFieldTest, NumbersHaveTwoDecimalsWithoutSeparators) {
+TEST(CsvRecordTest, NumbersHaveTwoDecimalsWithoutSeparators) {
     const struct {
         const char* hours;
         const char* amount;
-        const char* hours_text;
-        const char* amount_text;
+        const char* numbers;
     } cases[] = {
-        {"0.125", "0.00", "0.12", "0.00"},
-        {"0.375", "1.05", "0.38", "1.05"},
-        {"0.0002777777777777777777777777778", "0.01", "0.00", "0.01"},
-        {"1.000555555555555555555555556", "90.05", "1.00", "90.05"},
-        {"12345.675", "1234567.89", "12345.68", "1234567.89"},
-        {"2", "0", "2.00", "0.00"},
+        {"0.125", "0.00", "0.12,,0.00"},
+        {"0.375", "1.05", "0.38,,1.05"},
+        {"0.0002777777777777777777777777778", "0.01", "0.00,,0.01"},
+        {"1.000555555555555555555555556", "90.05", "1.00,,90.05"},
+        {"12345.675", "1234567.89", "12345.68,,1234567.89"},
+        {"2", "0", "2.00,,0.00"},
     };
     for (const auto& c : cases) {
         ReportRow row;
         row.hours = dec(c.hours);
         row.amount = dec(c.amount);
-        const auto fields = csv_fields(row);
-        EXPECT_EQ(fields[5], c.hours_text) << c.hours;
-        EXPECT_EQ(fields[7], c.amount_text) << c.amount;
-        EXPECT_EQ(fields[4], "No");
+        std::string record;
+        append_csv_record(record, row);
+        EXPECT_EQ(record, std::string(",,,,No,") + c.numbers + ",\r\n") << c.hours;
+    }
+}
+
+// Line feeds in notes become spaces before the quoting rule is applied.
+TEST(CsvRecordTest, NotesLoseLineFeedsOnly) {
+    const struct {
+        std::string notes;
+        std::string written;
+    } cases[] = {
+        {"line one\nline two", "line one line two"},
+        {"\n\n", "  "},
+        {"cr\r\nlf", "\"cr\r lf\""},
+        {"Call with \"Ann\"\nfollow-up", "\"Call with \"\"Ann\"\" follow-up\""},
+        {"a, b", "\"a, b\""},
+    };
+    for (const auto& c : cases) {
+        ReportRow row;
+        row.notes = c.notes;
+        std::string record;
+        append_csv_record(record, row);
+        EXPECT_EQ(record, ",,,,No,0.00,,0.00," + c.written + "\r\n") << c.notes;
     }
 }
 
@@ -203,14 +222,19 @@ TEST(CsvExportTest, FailuresCarryTheSystemErrorAndThePath) {
 }
 
 TEST(CsvExportTest, OpeningFailureLeavesTheExistingFileUnchanged) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir;
-    const fs::path path = dir / "locked" / "r.csv";
-    fs::create_directory(dir / "locked");
-    quorvin::testing::write_file(path, "previous");
-    fs::permissions(path, fs::perms::owner_read);
-    EXPECT_THROW(export_csv(path, std::vector<ReportRow>{grouped_row()}), fs::filesystem_error);
-    EXPECT_EQ(read_file(path), "previous");
+    const fs::path path = dir / "busy.csv";
+    const quorvin::testing::BusyExecutable busy(path);
+    if (!busy.ready()) GTEST_SKIP() << "cannot make a file busy here";
+    const std::string before = read_file(path);
+    try {
+        export_csv(path, std::vector<ReportRow>{grouped_row()});
+        ADD_FAILURE() << "opened a busy file";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::make_error_code(std::errc::text_file_busy));
+        EXPECT_EQ(error.path1(), path);
+    }
+    EXPECT_EQ(read_file(path), before);
 }
 
 }  // namespace

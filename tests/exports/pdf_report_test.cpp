@@ -2,15 +2,16 @@
 #include "exports/pdf_report.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "busy_file.h"
 #include "exports/pdf_writer.h"
 #include "support/test_support.h"
 
@@ -165,7 +166,7 @@ TEST(PdfReportStreamTest, PagesHoldTwentyFiveRowsWithStripesOnEverySecondRow) {
                 EXPECT_NE(s.find("BT /F1 7.0 Tf 86.0 65.0 Td (P" + std::to_string(next_row + 24) + ")"),
                           std::string::npos);
                 EXPECT_NE(
-                    s.find("0.96 0.97 0.98 rg 24 66.0 744 17 re f\n0.10 0.13 0.16 rg\nBT /F1 7.0 Tf 28.0 "
+                    s.find("0.96 0.97 0.98 rg 24 75.0 744 17 re f\n0.10 0.13 0.16 rg\nBT /F1 7.0 Tf 28.0 "
                            "82.0 Td"),
                     std::string::npos);
             }
@@ -326,9 +327,9 @@ TEST(PdfReportFileTest, RealReadersAcceptTheFile) {
 
         const std::string info = run("pdfinfo " + quoted, &status);
         EXPECT_EQ(status, 0) << info;
-        EXPECT_NE(info.find("PDF version:    1.4"), std::string::npos) << info;
-        EXPECT_NE(info.find("Pages:          " + std::to_string(pages) + "\n"), std::string::npos) << info;
-        EXPECT_NE(info.find("Page size:      792 x 612 pts (letter)"), std::string::npos) << info;
+        EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1\\.4\n"))) << info;
+        EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(pages) + "\n"))) << info;
+        EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +792 x 612 pts"))) << info;
 
         const std::string text = run("pdftotext -layout " + quoted + " -", &status);
         EXPECT_EQ(status, 0) << text;
@@ -343,7 +344,10 @@ TEST(PdfReportFileTest, RealReadersAcceptTheFile) {
             EXPECT_NE(text.find("Kickoff meeting notes"), std::string::npos) << text;
             EXPECT_NE(text.find("Ref (0) \\"), std::string::npos) << text;
             EXPECT_NE(text.find("Project 1 "), std::string::npos);
-            EXPECT_NE(text.find("\u20ac"), std::string::npos);  // the euro sign survives Windows-1252
+        }
+        if (rows > 1) {
+            EXPECT_NE(text.find("Notes ? \u20ac..."),
+                      std::string::npos);  // the euro sign has a byte, the check mark not
         }
     }
 }
@@ -386,12 +390,13 @@ TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
     EXPECT_EQ(read_file(blocker), "keep");
     EXPECT_TRUE(fs::is_empty(folder));
 
-    if (geteuid() != 0) {
-        const fs::path locked = dir / "locked.pdf";
-        quorvin::testing::write_file(locked, "previous");
-        fs::permissions(locked, fs::perms::owner_read);
-        EXPECT_THROW(export_pdf(locked, awkward_rows(3)), fs::filesystem_error);
-        EXPECT_EQ(read_file(locked), "previous");
+    // The document is complete before the file is opened, so a failed open changes nothing.
+    const fs::path busy_path = dir / "busy.pdf";
+    const quorvin::testing::BusyExecutable busy(busy_path);
+    if (busy.ready()) {
+        const std::string before = read_file(busy_path);
+        EXPECT_THROW(export_pdf(busy_path, awkward_rows(3)), fs::filesystem_error);
+        EXPECT_EQ(read_file(busy_path), before);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,20 @@ TEST(BuildPdfTest, ManyPagesAndHighBytesKeepOffsetsAndLengthsInBytes) {
     EXPECT_LT(pdf.find("4 0 obj\n"), pdf.find("5 0 obj\n"));
     EXPECT_LT(page_of_stream_4, stream_4);
     EXPECT_EQ(pdf.find("endobj\n", page_of_stream_4) + 7, stream_4);
+}
+
+TEST(PdfAssemblerTest, PageByPageEqualsTheWholeListAndCountsMustMatch) {
+    const std::vector<std::string> streams = {"q\nQ\n", "BT (x) Tj ET\n", ""};
+    PdfAssembler pdf(streams.size());
+    for (const auto& stream : streams)
+        pdf.add_page(stream);
+    EXPECT_EQ(std::move(pdf).finish(), _build_pdf(streams));
+
+    PdfAssembler too_few(2);
+    too_few.add_page("q\nQ\n");
+    EXPECT_THROW(std::move(too_few).finish(), std::logic_error);
+    PdfAssembler too_many(0);
+    EXPECT_THROW(too_many.add_page("q\nQ\n"), std::logic_error);
 }
 
 TEST(BuildPdfTest, QpdfAcceptsTheFile) {

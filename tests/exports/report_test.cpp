@@ -104,6 +104,23 @@ TEST(DetailedReportTest, CopiesEachEntryWithExactHoursAndRoundedAmount) {
     EXPECT_EQ(report[2].amount.to_string(), "0.00");
 }
 
+// Each detailed amount is the entry's decimal quotient rounded half-up to cents, also at every half cent.
+TEST(DetailedReportTest, AmountsAreTheRoundedDecimalQuotients) {
+    std::vector<EntryRow> rows;
+    for (const std::int64_t rate : {1, 9000, 12345, 99999, 1800, 3600}) {
+        for (std::int64_t seconds = 1; seconds <= 4000; seconds += 1) {
+            rows.push_back(row_of({.seconds = seconds, .rate_cents = rate}));
+        }
+    }
+    rows.push_back(row_of({.seconds = 86400 * 366, .rate_cents = 1000000000}));
+    const auto report = prepare_report(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Decimal expected = _decimal_amount(rows[i]).quantize(-2, Rounding::half_up).value();
+        ASSERT_EQ(report[i].amount.to_string(), expected.to_string())
+            << rows[i].duration_seconds << " s at " << rows[i].rate_cents;
+    }
+}
+
 struct GroupedRow {
     std::string date, project, category;
     bool billable;

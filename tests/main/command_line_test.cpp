@@ -61,6 +61,10 @@ const Accepted ACCEPTED[] = {
      "database=[d.db] smoke=1 quick_start=0 quick_stop=1 context=[x]"},
 };
 
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.args);
+}
+
 class Accepts : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(Accepts, GivesTheOptions) {
@@ -148,6 +152,10 @@ const Rejected REJECTED[] = {
     {{"--smoke-test=\xc3\xa9\x01"}, "argument --smoke-test: ignored explicit argument '\xc3\xa9\\x01'"},
     {{"--smoke-test=\xff"}, "argument --smoke-test: ignored explicit argument '\\udcff'"},
 };
+
+void PrintTo(const Rejected& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.args);
+}
 
 class Rejects : public ::testing::TestWithParam<Rejected> {};
 

@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempDir;
 
+using testing::PrintTo;
+
 // A front end that records what it was handed.
 struct Recorder {
     std::optional<fs::path> db_path;
@@ -132,8 +134,9 @@ TEST(Start, StoreThatCannotOpenIsReportedOnStandardErrorWithoutBox) {
 
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(started);
-    EXPECT_TRUE(err.starts_with("Quorvin Time Tracker could not open its data file: ")) << err;
-    EXPECT_NE(err.find((temp / "blocker").string()), std::string::npos) << err;
+    EXPECT_TRUE(err.starts_with("Quorvin Time Tracker could not open the data file " + path.string() + ": "))
+        << err;
+    EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with("\n"));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
@@ -218,6 +221,23 @@ TEST_P(StartFailure, WritesTheLineWhenNoBoxCanBeShown) {
 
 INSTANTIATE_TEST_SUITE_P(Start, StartFailure, ::testing::ValuesIn(FAILURES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Start, DataFolderThatCannotBeCreatedIsReportedOnStandardError) {
+    TempDir temp;
+    testing::write_file(temp / "local", "not a folder");
+    ScopedEnv local("LOCALAPPDATA", (temp / "local").string());
+    ScopedEnv variable("QUORVIN_TIME_TRACKER_DB", std::nullopt);
+    Recorder recorder;
+
+    ::testing::internal::CaptureStderr();
+    const int status = run({}, recorder.front_end());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(recorder.db_path);
+    EXPECT_TRUE(err.starts_with("Quorvin Time Tracker could not create its data folder: ")) << err;
+    EXPECT_NE(err.find((temp / "local").string()), std::string::npos) << err;
+}
 
 TEST(Start, FailureTexts) {
     EXPECT_EQ(START_FAILURE_TITLE, "Quorvin Time Tracker");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace quorvin::testing {
@@ -33,6 +34,16 @@ private:
     std::string name_;
     std::optional<std::string> previous_;
 };
+
+// Parameterised tests' names and failure reports show the case's `name`. Bring it in with
+// `using testing::PrintTo;` next to the cases so that argument-dependent lookup finds it.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Whole content of a file as bytes.
 std::string read_file(const std::filesystem::path& path);
