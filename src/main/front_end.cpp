@@ -1,6 +1,7 @@
 // The front ends behind start-up: the process's one QApplication, the windows, and the start-failure box.
 #include "main/front_end.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +33,12 @@ bool display_available() {
 #endif
 }
 
+// Only a failed start and an invalid command line may write to standard error, so Qt's own
+// diagnostics (missing runtime folders, platform notes) are dropped; a fatal one still shows.
+void qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 // The QApplication this file created, if any. It is created only when a window or a box is about
 // to be shown, and it stays alive while a failed start still has its box to show.
 std::unique_ptr<QApplication>& owned_application() {
@@ -46,6 +53,7 @@ QApplication* application() {
     static int argc = 1;
     static char name[] = "quorvin-time-tracker";
     static char* argv[] = {name, nullptr};
+    qInstallMessageHandler(qt_message);
     owned_application() = std::make_unique<QApplication>(argc, argv);
     return owned_application().get();
 }

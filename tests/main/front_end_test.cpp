@@ -71,9 +71,11 @@ TEST(FrontEnd, ExecutableSmokeTestWithAndWithoutDisplay) {
     const std::string exe = testing::shell_quote(QUORVIN_EXECUTABLE);
 
     int status = -1;
-    std::string output = testing::run_command(
-        "env QT_QPA_PLATFORM=offscreen " + exe + " --database " + db + " --smoke-test 2>&1", &status);
-    EXPECT_EQ(status, 0) << output;
+    std::string output = testing::run_command("env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen " + exe +
+                                                  " --database " + db + " --smoke-test 2>&1",
+                                              &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, "");  // Qt's own notes (no runtime folder, offscreen platform) stay quiet
     EXPECT_TRUE(std::filesystem::exists(dir / "times.db"));
 
     output = testing::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + exe +
