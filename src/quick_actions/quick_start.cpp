@@ -42,12 +42,15 @@ std::string normalize_context(const std::optional<std::string>& value) {
     text = text.substr(first, text.find_last_not_of('"') - first + 1);
     if (text.empty() || text == "%1" || text == "%V" || text == "%v") return {};
 
+    // Through char8_t so that the UTF-8 text means the same path on every platform.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(text), error);
+    const std::filesystem::path given(std::u8string(text.begin(), text.end()));
+    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
     if (error) return text;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
     if (error) return text;
-    return resolved.string();
+    const std::u8string utf8_path = resolved.u8string();
+    return std::string(utf8_path.begin(), utf8_path.end());
 }
 
 QuickStartDialog::QuickStartDialog(TimeTrackerDB& store, const std::string& context_path,

@@ -63,9 +63,9 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     _build_menu();
 
     auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    body_ = new QVBoxLayout(central);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(0);
     setCentralWidget(central);
 
     _build_header();
@@ -73,7 +73,7 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     timer_bar_area = new QVBoxLayout;
     timer_bar_area->setContentsMargins(16, 14, 16, 8);
     timer_bar_area->setSpacing(0);
-    column->addLayout(timer_bar_area);
+    body_->addLayout(timer_bar_area);
 
     _build_tabs();
 
@@ -145,7 +145,7 @@ void TimeTrackerApp::_build_header() {
                                    .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
     row->addWidget(status_line, 0, Qt::AlignVCenter | Qt::AlignRight);
 
-    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(header);
+    body_->addWidget(header);
 }
 
 void TimeTrackerApp::_build_tabs() {
@@ -168,7 +168,7 @@ void TimeTrackerApp::_build_tabs() {
     holder->setContentsMargins(16, 0, 16, 16);
     holder->addWidget(notebook);
     // The notebook takes every spare pixel and so gives up height first.
-    static_cast<QVBoxLayout*>(centralWidget()->layout())->addLayout(holder, 1);
+    body_->addLayout(holder, 1);
 }
 
 void TimeTrackerApp::refresh_all() {

@@ -110,6 +110,7 @@ private:
         ~UnplacedLists();
     };
     UnplacedLists unplaced_;
+    QVBoxLayout* body_ = nullptr;  // header band, timer bar area, notebook, top to bottom
     bool closing_ = false;
 };
 

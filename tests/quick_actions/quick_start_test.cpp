@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "quick_actions/quick_start.h"
 #include "support/scripted_dialogs.h"
@@ -266,6 +267,17 @@ TEST_F(QuickStartKeys, EscapeCloses) {
     press(dialog, dialog.notes, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(store.db.active_timer());
+}
+
+// Shortly after opening, the window stays on top for a moment, then becomes ordinary again.
+TEST_F(QuickStart, ComesToTheFrontForAMoment) {
+    store.add_project("Acme", "");
+    QuickStartDialog dialog(store.db, "", dialogs);
+    const auto on_top = [&] { return dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
+    EXPECT_FALSE(on_top());
+    EXPECT_TRUE(QTest::qWaitFor(on_top, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !on_top(); }, 2000));
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 QuickStartDialog* open_quick_start() {
