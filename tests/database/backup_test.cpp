@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "database/restore_hooks.h"
@@ -254,9 +255,7 @@ std::string local_stamp(std::chrono::system_clock::time_point now) {
     localtime_r(&time, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    char full[48];
-    std::snprintf(full, sizeof full, "%s-%06lld", text, static_cast<long long>(micros));
-    return full;
+    return fmt::format("{}-{:06}", text, micros);
 }
 
 // ---- backup ---------------------------------------------------------------------------------------
