@@ -14,6 +14,7 @@
 #include "quick_actions/quick_start.h"
 #include "quick_actions/quick_stop.h"
 #include "ui/dialogs.h"
+#include "ui/guarded_application.h"
 #include "ui/qt_text.h"
 #include "ui/time_tracker_app.h"
 
@@ -41,8 +42,8 @@ void qt_message(QtMsgType type, const QMessageLogContext&, const QString& messag
 
 // The QApplication this file created, if any. It is created only when a window or a box is about
 // to be shown, and it stays alive while a failed start still has its box to show.
-std::unique_ptr<QApplication>& owned_application() {
-    static std::unique_ptr<QApplication> application;
+std::unique_ptr<GuardedApplication>& owned_application() {
+    static std::unique_ptr<GuardedApplication> application;
     return application;
 }
 
@@ -54,7 +55,7 @@ QApplication* application() {
     static char name[] = "quorvin-time-tracker";
     static char* argv[] = {name, nullptr};
     qInstallMessageHandler(qt_message);
-    owned_application() = std::make_unique<QApplication>(argc, argv);
+    owned_application() = std::make_unique<GuardedApplication>(argc, argv);
     return owned_application().get();
 }
 
