@@ -10,7 +10,8 @@ namespace quorvin {
 // Every handler deals with the errors its action can raise. One that still escapes (a failed
 // plain read of the store during a refresh, for example) ends that action with an error box
 // titled with the application's name and its message; the window stays open and the process
-// goes on, instead of being ended by an exception thrown through the event loop.
+// goes on, instead of being ended by an exception thrown through the event loop. Qt's own
+// clean-up of the interrupted event is skipped, which may leak a little memory per such error.
 class GuardedApplication : public QApplication {
     Q_OBJECT
 public:

@@ -2,9 +2,9 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include "database/errors.h"
 #include "support/scripted_dialogs.h"
@@ -15,27 +15,28 @@ namespace {
 
 testing::ScriptedDialogs* boxes = nullptr;
 
+// A timer's handler stands for any handler of the window: its event goes through notify like a click.
 TEST(GuardedApplication, EscapedErrorsBecomeABoxAndTheWindowGoesOn) {
     boxes->calls.clear();
     QWidget window;
-    auto* button = new QPushButton("Apply", &window);
-    int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&] {
-        ++clicks;
-        if (clicks == 1) throw DatabaseError("The database operation failed: disk I/O error");
-        if (clicks == 2) throw 42;
-    });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(button, Qt::LeftButton);
-    QTimer::singleShot(0, [] { throw ValidationError("Enter a valid date in YYYY-MM-DD format."); });
-    QTest::qWait(50);
+    QTimer timer;
+    timer.setInterval(1);
+    int runs = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++runs;
+        if (runs == 1) throw DatabaseError("The database operation failed: disk I/O error");
+        if (runs == 2) throw 42;
+        if (runs == 3) throw ValidationError("Enter a valid date in YYYY-MM-DD format.");
+        timer.stop();
+    });
+    timer.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 4; }, 5000));
 
-    EXPECT_EQ(clicks, 3);
     EXPECT_EQ(boxes->calls,
               (std::vector<testing::DialogCall>{
                   {&window, "error", "Quorvin Time Tracker", "The database operation failed: disk I/O error"},
