@@ -83,7 +83,8 @@ public:
     // (also -0.00 when the value is negative zero, as the rules say).
     std::string to_fixed(int places, Rounding rounding = Rounding::half_even,
                          bool group_thousands = false) const;
-    // The scientific string of the General Decimal Arithmetic rules ("0.125", "1.50", "1E+3", "2.777...778E-4").
+    // The scientific string of the General Decimal Arithmetic rules ("0.125", "1.50", "1E+3",
+    // "2.777...778E-4").
     std::string to_string() const;
 
     // The integral value when the value is a whole number that fits in 64 bits.
