@@ -46,8 +46,12 @@ std::optional<QString> ScriptedDialogs::next_file(QWidget* owner, const char* ki
         ADD_FAILURE() << "unexpected file dialog: " << title.toStdString();
         return std::nullopt;
     }
-    std::optional<QString> file = files.front();
+    // Moved out as a plain QString: g++ 12 at -O2 misreads a copied std::optional<QString> as
+    // possibly uninitialised.
+    const bool chosen = files.front().has_value();
+    QString file = chosen ? *files.front() : QString();
     files.pop_front();
+    if (!chosen) return std::nullopt;
     return file;
 }
 
