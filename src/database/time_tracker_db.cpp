@@ -126,9 +126,11 @@ void TimeTrackerDB::_connect() {
     try {
         auto conn = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_write_create,
                                                          BUSY_TIMEOUT_MS);
-        // Results are not examined: a file that cannot switch to WAL keeps its journal mode.
-        for (const char* pragma :
-             {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
+        // Results are not examined: a file that cannot switch to WAL keeps its journal mode. The page
+        // cache may grow to 64 MiB (only as pages are read), so that a decade of entries stays in
+        // memory between the window's reloads instead of being read from the file again each time.
+        for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
+                                   "PRAGMA synchronous = FULL", "PRAGMA cache_size = -65536"}) {
             auto statement = conn->prepare(pragma);
             statement.run();
         }
