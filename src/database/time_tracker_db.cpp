@@ -91,6 +91,13 @@ void Transaction::execute(sqlite::Statement& statement) {
     statement.run();
 }
 
+void Transaction::begin_immediate() {
+    if (!begun_) {
+        conn_.exec("BEGIN IMMEDIATE");
+        begun_ = true;
+    }
+}
+
 void Transaction::commit() {
     if (begun_) {
         conn_.exec("COMMIT");

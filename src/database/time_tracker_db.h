@@ -54,6 +54,9 @@ public:
         statement.bind_all(args...);
         execute(statement);
     }
+    // Begins the transaction at once and takes the write lock before anything is read, for a change
+    // whose reads must not be overtaken by another process. Only before the first change.
+    void begin_immediate();
     // Runs a schema statement, which takes effect at once and never begins a transaction.
     void execute_schema(std::string_view sql) { conn_.exec(sql); }
 

@@ -49,16 +49,6 @@ std::string local_date_of(Instant instant) {
     return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-// Ends the open transaction, if any; a failed COMMIT may have left it open, a failed statement may
-// already have ended it.
-void rollback_quietly(sqlite::Connection& conn) noexcept {
-    if (!conn.in_transaction()) return;
-    try {
-        conn.exec("ROLLBACK");
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> now) {
@@ -107,19 +97,14 @@ std::optional<TimerRecord> TimeTrackerDB::active_timer(std::optional<Instant> no
 
 std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now) {
     const Instant end = now.value_or(std::chrono::system_clock::now());
-    sqlite::Connection& conn = _open_connection();
-    // Unlike the lazily begun scope, this transaction takes the write lock before it reads the row,
-    // so two processes stopping at the same moment cannot both turn the timer into an entry.
-    try {
-        conn.exec("BEGIN IMMEDIATE");
-    } catch (const sqlite::Error& error) {
-        _raise_wrapped(error);
-    }
-    try {
+    return transaction([&](Transaction& tx) {
+        // Unlike the lazily begun scope, this transaction takes the write lock before it reads the
+        // row, so two processes stopping at the same moment cannot both turn the timer into an entry.
+        tx.begin_immediate();
         std::int64_t project_id = 0, billable = 0;
         std::string started_at, category, notes;
         {
-            auto timer = conn.prepare(TIMER_ROW);
+            auto timer = tx.prepare(TIMER_ROW);
             if (!timer.step()) throw ValidationError("There is no active timer to stop.");
             project_id = timer.column_int64(0);
             started_at = timer.column_text(1);
@@ -132,22 +117,12 @@ std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now) {
             throw sqlite::Error(SQLITE_ERROR, fmt::format("invalid timer start time: {}", started_at));
         const std::int64_t duration = std::max<std::int64_t>(1, whole_seconds_between(*start, end));
         const std::string stamp = _now();
-
-        auto insert = conn.prepare(INSERT_TIMED_ENTRY);
-        insert.bind_all(project_id, local_date_of(*start), duration, category, notes, billable, started_at,
-                        format_utc_timestamp(end), stamp, stamp);
-        insert.run();
-        const std::int64_t entry_id = conn.last_insert_rowid();
-        conn.prepare(DELETE_TIMER).run();
-        conn.exec("COMMIT");
+        tx.execute(INSERT_TIMED_ENTRY, project_id, local_date_of(*start), duration, category, notes, billable,
+                   started_at, format_utc_timestamp(end), stamp, stamp);
+        const std::int64_t entry_id = tx.connection().last_insert_rowid();
+        tx.execute(DELETE_TIMER);
         return entry_id;
-    } catch (const sqlite::Error& error) {
-        rollback_quietly(conn);
-        _raise_wrapped(error);
-    } catch (...) {
-        rollback_quietly(conn);
-        throw;
-    }
+    });
 }
 
 void TimeTrackerDB::discard_timer() {
