@@ -12,6 +12,7 @@
 namespace quorvin {
 
 __extension__ typedef unsigned __int128 uint128_t;
+__extension__ typedef __int128 int128_t;
 
 enum class Rounding { half_even, half_up, half_down, down, up, floor, ceiling, zero_five_up };
 
@@ -45,6 +46,11 @@ public:
              !std::is_same_v<T, std::int64_t>) Decimal(T value)
     noexcept  // NOLINT(google-explicit-constructor): exact
         : negative_(below_zero(value)), small_(magnitude(value)) {}
+
+    // Exactly, from a 128-bit integer (sums and products of 64-bit values).
+    Decimal(int128_t value) noexcept  // NOLINT(google-explicit-constructor): exact
+        : negative_(value < 0),
+          small_(value < 0 ? uint128_t{0} - static_cast<uint128_t>(value) : static_cast<uint128_t>(value)) {}
 
     // Reads a finite number text exactly: optional sign, digits with at most one point (at least one
     // digit), optional exponent. ASCII digits only, no white space, no special values.

@@ -7,8 +7,6 @@ namespace quorvin {
 
 namespace {
 
-__extension__ typedef __int128 int128_t;
-
 constexpr std::string_view INSERT_ENTRY =
     "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
     "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
@@ -151,17 +149,23 @@ double amount_of(std::int64_t seconds, std::int64_t rate_cents) {
     return static_cast<double>(static_cast<long double>(product) / 360000.0L);
 }
 
-Decimal decimal_of(int128_t value) {
-    if (value >= INT64_MIN && value <= INT64_MAX) return Decimal(static_cast<std::int64_t>(value));
-    const bool negative = value < 0;
-    uint128_t magnitude = negative ? -static_cast<uint128_t>(value) : value;
-    std::string digits;
-    while (magnitude != 0) {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    }
-    if (negative) digits.insert(digits.begin(), '-');
-    return *Decimal::from_string(digits);
+// The thirteen columns of an entry, in table order, from the first columns of a result row; shared
+// by the entry record and the entry row, which both begin with them.
+template <typename Row>
+void read_entry_fields(const sqlite::Statement& statement, Row& row) {
+    row.id = statement.column_int64(0);
+    row.project_id = statement.column_int64(1);
+    row.entry_date = statement.column_text(2);
+    row.duration_seconds = statement.column_int64(3);
+    row.category = statement.column_text(4);
+    row.notes = statement.column_text(5);
+    row.billable = statement.column_int64(6);
+    row.started_at = statement.column_optional_text(7);
+    row.ended_at = statement.column_optional_text(8);
+    row.reconstructed = statement.column_int64(9);
+    row.seed_key = statement.column_optional_text(10);
+    row.created_at = statement.column_text(11);
+    row.updated_at = statement.column_text(12);
 }
 
 }  // namespace
@@ -188,19 +192,7 @@ std::optional<EntryRecord> TimeTrackerDB::get_entry(std::int64_t entry_id) {
         statement.bind_all(entry_id);
         if (!statement.step()) return std::nullopt;
         EntryRecord record;
-        record.id = statement.column_int64(0);
-        record.project_id = statement.column_int64(1);
-        record.entry_date = statement.column_text(2);
-        record.duration_seconds = statement.column_int64(3);
-        record.category = statement.column_text(4);
-        record.notes = statement.column_text(5);
-        record.billable = statement.column_int64(6);
-        record.started_at = statement.column_optional_text(7);
-        record.ended_at = statement.column_optional_text(8);
-        record.reconstructed = statement.column_int64(9);
-        record.seed_key = statement.column_optional_text(10);
-        record.created_at = statement.column_text(11);
-        record.updated_at = statement.column_text(12);
+        read_entry_fields(statement, record);
         record.hours = hours_of(record.duration_seconds);
         return record;
     });
@@ -241,19 +233,7 @@ std::vector<EntryRow> TimeTrackerDB::query_entries(const EntryFilter& filter) {
         std::vector<EntryRow> rows;
         while (statement.step()) {
             EntryRow& row = rows.emplace_back();
-            row.id = statement.column_int64(0);
-            row.project_id = statement.column_int64(1);
-            row.entry_date = statement.column_text(2);
-            row.duration_seconds = statement.column_int64(3);
-            row.category = statement.column_text(4);
-            row.notes = statement.column_text(5);
-            row.billable = statement.column_int64(6);
-            row.started_at = statement.column_optional_text(7);
-            row.ended_at = statement.column_optional_text(8);
-            row.reconstructed = statement.column_int64(9);
-            row.seed_key = statement.column_optional_text(10);
-            row.created_at = statement.column_text(11);
-            row.updated_at = statement.column_text(12);
+            read_entry_fields(statement, row);
             row.project_name = statement.column_text(13);
             row.reference = statement.column_text(14);
             row.currency = statement.column_text(15);
@@ -294,13 +274,13 @@ TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
             billable_seconds += seconds;
             const std::int64_t rate_cents = statement.column_int64(3);
             // Each amount is carried unrounded (28 digits) into its currency's running sum, row by row.
-            const Decimal amount = decimal_of(static_cast<int128_t>(seconds) * rate_cents) / cents_hours;
+            const Decimal amount = Decimal(static_cast<int128_t>(seconds) * rate_cents) / cents_hours;
             sums.try_emplace(statement.column_text(2)).first->second += amount;
         }
         TotalsRecord record;
-        record.hours = decimal_of(total_seconds) / seconds_per_hour;
-        record.billable_hours = decimal_of(billable_seconds) / seconds_per_hour;
-        record.non_billable_hours = decimal_of(total_seconds - billable_seconds) / seconds_per_hour;
+        record.hours = Decimal(total_seconds) / seconds_per_hour;
+        record.billable_hours = Decimal(billable_seconds) / seconds_per_hour;
+        record.non_billable_hours = Decimal(total_seconds - billable_seconds) / seconds_per_hour;
         for (auto& [currency, sum] : sums) {
             // A sum too large to carry two decimals within 28 digits is already a whole number.
             record.amounts.emplace(currency, sum.quantize(-2, Rounding::half_up).value_or(sum));
