@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_help.h"
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -184,20 +185,7 @@ struct Layout {
 // The help as argparse lays it out: narrow outputs wrap the usage under the first option, move
 // help texts under their option and break hyphenated words after the hyphen.
 const Layout HELP_LAYOUTS[] = {
-    {"quorvin-time-tracker", 80,
-     "usage: quorvin-time-tracker [-h] [--database DATABASE] [--smoke-test]\n"
-     "                            [--quick-start | --quick-stop] [--context CONTEXT]\n"
-     "\n"
-     "Quorvin Time Tracker\n"
-     "\n"
-     "options:\n"
-     "  -h, --help           show this help message and exit\n"
-     "  --database DATABASE  Use an alternate database file\n"
-     "  --smoke-test         Open briefly and exit\n"
-     "  --quick-start        Open the Windows quick-start dialog\n"
-     "  --quick-stop         Stop and save the active timer\n"
-     "  --context CONTEXT    Optional file or folder path to include in quick-start\n"
-     "                       notes\n"},
+    {"quorvin-time-tracker", 80, testing::HELP_80},
     {"quorvin-time-tracker", 200,
      "usage: quorvin-time-tracker [-h] [--database DATABASE] [--smoke-test] [--quick-start | --quick-stop] "
      "[--context CONTEXT]\n"
@@ -279,18 +267,8 @@ const Layout HELP_LAYOUTS[] = {
      "                                                     [--database DATABASE]\n"
      "                                                     [--smoke-test]\n"
      "                                                     [--quick-start | --quick-stop]\n"
-     "                                                     [--context CONTEXT]\n"
-     "\n"
-     "Quorvin Time Tracker\n"
-     "\n"
-     "options:\n"
-     "  -h, --help           show this help message and exit\n"
-     "  --database DATABASE  Use an alternate database file\n"
-     "  --smoke-test         Open briefly and exit\n"
-     "  --quick-start        Open the Windows quick-start dialog\n"
-     "  --quick-stop         Stop and save the active timer\n"
-     "  --context CONTEXT    Optional file or folder path to include in quick-start\n"
-     "                       notes\n"},
+     "                                                     [--context CONTEXT]\n" +
+         testing::HELP_BODY_80},
 };
 
 TEST(CommandLine, HelpLayout) {

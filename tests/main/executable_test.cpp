@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_help.h"
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -21,24 +22,8 @@ using testing::TempDir;
 
 using testing::PrintTo;
 
-const std::string HELP_80 =
-    "usage: quorvin-time-tracker [-h] [--database DATABASE] [--smoke-test]\n"
-    "                            [--quick-start | --quick-stop] [--context CONTEXT]\n"
-    "\n"
-    "Quorvin Time Tracker\n"
-    "\n"
-    "options:\n"
-    "  -h, --help           show this help message and exit\n"
-    "  --database DATABASE  Use an alternate database file\n"
-    "  --smoke-test         Open briefly and exit\n"
-    "  --quick-start        Open the Windows quick-start dialog\n"
-    "  --quick-stop         Stop and save the active timer\n"
-    "  --context CONTEXT    Optional file or folder path to include in quick-start\n"
-    "                       notes\n";
-
-const std::string USAGE_80 =
-    "usage: quorvin-time-tracker [-h] [--database DATABASE] [--smoke-test]\n"
-    "                            [--quick-start | --quick-stop] [--context CONTEXT]\n";
+using testing::HELP_80;
+using testing::USAGE_80;
 
 struct Outcome {
     int status = -1;
