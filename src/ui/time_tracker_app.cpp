@@ -74,6 +74,7 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     timer_bar_area->setContentsMargins(16, 14, 16, 8);
     timer_bar_area->setSpacing(0);
     body_->addLayout(timer_bar_area);
+    _build_timer_bar();
 
     _build_tabs();
 
@@ -164,6 +165,12 @@ void TimeTrackerApp::_build_tabs() {
     notebook->addTab(settings_page, QStringLiteral("Settings && data"));
     notebook->setCurrentIndex(0);
 
+    _build_dashboard();
+    _build_entries();
+    _build_projects();
+    _build_reports();
+    _build_settings();
+
     auto* holder = new QVBoxLayout;
     holder->setContentsMargins(16, 0, 16, 16);
     holder->addWidget(notebook);
@@ -172,7 +179,12 @@ void TimeTrackerApp::_build_tabs() {
 }
 
 void TimeTrackerApp::refresh_all() {
+    refresh_projects();
     refresh_timer_projects();
+    refresh_entries();
+    refresh_dashboard();
+    load_settings();
+    run_report(true);
     set_status(db.active_timer() ? QStringLiteral("Timer recovered and running") : QStringLiteral("Ready"));
 }
 
@@ -246,10 +258,6 @@ QString TimeTrackerApp::status_text() const {
 
 void TimeTrackerApp::set_status(const QString& text) {
     status_line->setText(text);
-}
-
-void TimeTrackerApp::_tick() {
-    tick_timer->start(TICK_EVERY_MS);
 }
 
 }  // namespace quorvin

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,39 @@ public:
     // Closes the store and destroys the window (deferred), which ends start-up's event loop.
     void on_close();
 
+    // ---- Timer bar and idle watch (timer_bar.cpp) ----
+    void _build_timer_bar();
+    void toggle_timer();
+    void _tick();
+    void _check_idle();
+
+    // ---- Overview (dashboard_tab.cpp) ----
+    void _build_dashboard();
+    void refresh_dashboard();
+    // "{code} {amount}" by currency code, two decimals and thousands commas, joined by " | ";
+    // "No billable amount" when there is no currency at all.
+    static QString format_amounts(const std::map<std::string, Decimal>& amounts);
+
+    // ---- Time entries (entries_tab.cpp; the dialog in entry_dialog.cpp) ----
+    void _build_entries();
+    void refresh_entries();
+
+    // ---- Projects (projects_tab.cpp; the dialog in project_dialog.cpp) ----
+    void _build_projects();
+    void refresh_projects();
+
+    // ---- Reports (reports_tab.cpp) ----
+    void _build_reports();
+    void run_report(bool silent = false);
+
+    // ---- Settings & data (settings_tab.cpp) ----
+    void _build_settings();
+    void load_settings();
+    void backup_database();
+    void restore_database();
+
+    // ---- Shared state and widgets ----
+
     QString status_text() const;
     void set_status(const QString& text);
 
@@ -101,7 +135,6 @@ private:
     void _build_menu();
     void _build_header();
     void _build_tabs();
-    void _tick();
 
     // Deletes, with the window, the pick lists that no builder has placed (also when construction
     // fails half-way, since members are destroyed even then).
