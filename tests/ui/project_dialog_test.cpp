@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -57,6 +58,8 @@ TEST_F(ProjectDialogTest, FieldsAreLabelledAndLaidOut) {
         EXPECT_EQ(label->text(), expected.label);
         EXPECT_EQ(label->buddy(), expected.field);
         EXPECT_EQ(expected.field->accessibleName(), expected.label);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(expected.field)->text(QAccessible::Name),
+                  expected.label);
         EXPECT_EQ(grid->itemAtPosition(field_row, 1)->widget(), expected.field);
     }
     EXPECT_EQ(grid->itemAtPosition(4, 1)->widget(), dialog.active);
@@ -67,6 +70,11 @@ TEST_F(ProjectDialogTest, FieldsAreLabelledAndLaidOut) {
     EXPECT_EQ(dialog.save_button->text(), "Save project");
     EXPECT_EQ(style_class(dialog.save_button), "Accent.TButton");
     EXPECT_EQ(style_class(dialog.cancel_button), "");
+    for (QWidget* named : {static_cast<QWidget*>(dialog.active), static_cast<QWidget*>(dialog.cancel_button),
+                           static_cast<QWidget*>(dialog.save_button)}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(named);
+        EXPECT_EQ(accessible->text(QAccessible::Name), named->property("text").toString());
+    }
 
     // The notes take the height the window gains; the buttons stay at the bottom right.
     dialog.show();

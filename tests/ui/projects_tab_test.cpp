@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -124,7 +125,10 @@ TEST_F(ProjectsTab, ButtonsAndTableAreLaidOut) {
     }
 
     QTableView* view = app->projects_tree->view();
-    EXPECT_EQ(view->accessibleName(), "Projects");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name), "Projects");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->role(), QAccessible::Table);
+    for (QPushButton* named : buttons)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name), named->text());
     const QStringList headings{
         "Client / project", "Matter / reference", "Rate", "Currency", "Status", "Notes"};
     const QStringList keys{"name", "reference", "rate", "currency", "status", "notes"};
