@@ -95,7 +95,9 @@ TEST_F(ProjectDialogTest, OnlyEscapeHasAKey) {
         dialog.name->setText("Acme");
         QTest::keyClick(dialog.name, key);
         EXPECT_TRUE(dialog.isVisible());
-        QTest::keyClick(dialog.rate, Qt::Key_Escape);
+        // Escape works from any field, the multi-line notes included.
+        QTest::keyClick(key == Qt::Key_Return ? static_cast<QWidget*>(dialog.rate) : dialog.notes,
+                        Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_FALSE(dialog.saved);

@@ -270,6 +270,25 @@ TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
     }
 }
 
+TEST_F(ProjectsTab, ASaveThatFailedCanBeCorrectedAndSaved) {
+    auto app = open();
+    const bool opened = with_dialog([&] { app->add_project(); },
+                                    [&](ProjectDialog& dialog) {
+                                        dialog.currency->setText("eu");
+                                        dialog.name->setText("Acme");
+                                        dialog.save_button->click();
+                                        ASSERT_EQ(dialogs.calls.size(), 1u);
+                                        EXPECT_TRUE(dialog.isVisible());
+                                        dialog.currency->setText("eur");
+                                        dialog.save_button->click();
+                                    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+    ASSERT_EQ(store.db.list_projects().size(), 1u);
+    EXPECT_EQ(row_of(*app, store.db.list_projects()[0].id),
+              (QStringList{"Acme", "", "75.00", "EUR", "Active", ""}));
+}
+
 TEST_F(ProjectsTab, EditShowsTheProjectAndSavesChanges) {
     const std::int64_t acme = store.db.add_project({.name = "Acme",
                                                     .reference = "A-1",
