@@ -8,11 +8,14 @@ set(QUORVIN_PACKAGE_MAINTAINER "Quorvin Software <packages@quorvin.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${QUORVIN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Local desktop time tracking and billing reports")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvin Time Tracker records the time you work for clients and projects, with a running timer \
-that survives restarts or as manual entries, keeps everything in one SQLite data file, and turns it \
-into billing reports on screen, as CSV and as PDF. It watches for idle time, backs up and restores \
-its data file, and starts or stops the timer from the launcher and the file manager's context menu.")
+# The long description, wrapped for dpkg's 80 columns; the package puts the summary above it.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Quorvin Time Tracker records the time you work for clients and projects,"
+  "with a running timer that survives restarts or as manual entries, keeps"
+  "everything in one SQLite data file, and turns it into billing reports on"
+  "screen, as CSV and as PDF. It watches for idle time, backs up and restores"
+  "its data file, and starts or stops the timer from the launcher and from the"
+  "file manager's context menu.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_GENERATOR DEB)
