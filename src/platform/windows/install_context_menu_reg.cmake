@@ -9,7 +9,7 @@ if(NOT DEFINED QUORVIN_REG_EXE)
   set(QUORVIN_REG_EXE "${CMAKE_INSTALL_PREFIX}/${QUORVIN_REG_BINDIR}/quorvin-time-tracker.exe")
 endif()
 if(NOT DEFINED QUORVIN_REG_OUTPUT)
-  set(QUORVIN_REG_OUTPUT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/quorvin-time-tracker/quick_start_context_menu.reg")
+  set(QUORVIN_REG_OUTPUT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${QUORVIN_REG_DATADIR}/quick_start_context_menu.reg")
 endif()
 
 # Explorer wants the native form; inside a .reg string every backslash is doubled.
