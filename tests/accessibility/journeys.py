@@ -228,6 +228,68 @@ class Journeys(unittest.TestCase):
         self.assertEqual(self.sql("SELECT * FROM active_timer"), [])
         self.assertEqual(self.sql("SELECT project_id, category FROM time_entries"), [(1, "Drafting")])
 
+    def select_tab(self, window, name):
+        tabs = find(window, "page tab list")
+        names = [tabs.getChildAtIndex(i).name for i in range(tabs.childCount)]
+        tabs.querySelection().selectChild(names.index(name))
+        page = wait_for(f"the tab '{name}'", lambda: find(tabs, "page tab", name))
+        wait_for(f"the tab '{name}' selected", lambda: page.getState().contains(pyatspi.STATE_SELECTED))
+
+    def test_main_window(self):
+        session = self.launch()
+        window = session.window("Quorvin Time Tracker - Quorvin Software", roles=("frame",))
+        unnamed = {}
+        for tab in ("Overview", "Time entries", "Projects", "Reports", "Settings & data"):
+            self.select_tab(window, tab)
+            unnamed[tab] = wait_for(f"a settled '{tab}'", lambda: [unnamed_controls(window)])[0]
+        self.assertEqual(unnamed, {tab: [] for tab in unnamed})
+
+        # Projects: a new project through its dialog.
+        self.select_tab(window, "Projects")
+        press(find(window, "push button", "New project"))
+        dialog = session.window("New project", roles=("dialog",))
+        self.assertEqual(unnamed_controls(dialog), [])
+        set_text(find(dialog, "text", "Client / project name"), "Cobalt Mining")
+        set_text(find(dialog, "text", "Matter / reference"), "CM-7")
+        set_text(find(dialog, "text", "Billing rate"), "120")
+        set_text(find(dialog, "text", "Currency"), "zar")
+        press(find(dialog, "push button", "Save project"))
+        wait_for("the new project in the table", lambda: find(window, "table cell", "Cobalt Mining"))
+        self.assertEqual(
+            self.sql("SELECT reference, rate_cents, currency FROM projects WHERE name = 'Cobalt Mining'"),
+            [("CM-7", 12000, "ZAR")],
+        )
+
+        # Time entries: an entry added by hand, for the first project of the list.
+        self.select_tab(window, "Time entries")
+        press(find(window, "push button", "Add entry"))
+        dialog = session.window("Add time entry", roles=("dialog",))
+        self.assertEqual(unnamed_controls(dialog), [])
+        set_text(find(dialog, "text", "Hours"), "2.5")
+        set_text(find(dialog, "text", "Category"), "Review")
+        set_text(find(dialog, "text", "Notes"), "Contract review")
+        press(find(dialog, "push button", "Save entry"))
+        wait_for("the new entry in the table", lambda: find(window, "table cell", "Contract review"))
+        self.assertEqual(
+            self.sql("SELECT project_id, duration_seconds, category FROM time_entries"), [(1, 9000, "Review")]
+        )
+
+        # Reports: this month's report holds the entry.
+        self.select_tab(window, "Reports")
+        press(find(window, "push button", "Run report"))
+        wait_for(
+            "the report summary",
+            lambda: find(window, "label", "2.50 h total | 2.50 h billable | USD 375.00"),
+        )
+
+        # Settings & data: a new default rate, saved.
+        self.select_tab(window, "Settings & data")
+        set_text(find(window, "text", "Default billing rate"), "95")
+        press(find(window, "push button", "Save settings"))
+        self.assertEqual(session.answer("Settings", "OK"), "Settings were saved.")
+        wait_for("the status line", lambda: find(window, "label", "Settings saved"))
+        self.assertEqual(self.sql("SELECT value FROM settings WHERE key = 'default_rate'"), [("95",)])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
