@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "database/validation.h"
+#include "ui/accessibility.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -30,8 +31,7 @@ constexpr int BUTTON_ROW_GAP = 15;
 // Screen readers name the field by its visible label, as sighted users do.
 QLabel* label_for(const QString& text, QWidget* field) {
     auto* label = new QLabel(text);
-    label->setBuddy(field);
-    field->setAccessibleName(text);
+    label_field(label, field);
     return label;
 }
 
