@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextOption>
-#include <QVBoxLayout>
 
 #include "database/validation.h"
 #include "ui/accessibility.h"
@@ -94,12 +93,9 @@ ProjectDialog::ProjectDialog(QWidget* owner, TimeTrackerDB& store, std::optional
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_button, &QPushButton::clicked, this, &ProjectDialog::save);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QFrame;
-    outer->addWidget(body);
-
-    auto* grid = new QGridLayout(body);
+    // The body: the dialog's own layout, padded on every side (no frame of its own, which screen
+    // readers would announce as an unnamed window).
+    auto* grid = new QGridLayout(this);
     grid->setContentsMargins(BODY_PADDING, BODY_PADDING + ROW_PADDING, BODY_PADDING, BODY_PADDING);
     grid->setHorizontalSpacing(LABEL_GAP);
     grid->setVerticalSpacing(2 * ROW_PADDING);
