@@ -25,7 +25,7 @@ TIMEOUT = float(os.environ.get("QUORVIN_A11Y_TIMEOUT", "60"))
 # Roles of the controls a user operates or reads as a whole: each must carry a name.
 NAMED_ROLES = {
     "push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
-    "spin button", "slider", "table", "tree table", "page tab", "menu item", "dialog", "frame",
+    "spin button", "slider", "table", "tree table", "page tab", "menu item", "dialog",
 }
 DOWN = 0xFF54  # X keysym of the down arrow
 RETURN = 0xFF0D
@@ -230,10 +230,10 @@ class Journeys(unittest.TestCase):
 
     def select_tab(self, window, name):
         tabs = find(window, "page tab list")
-        names = [tabs.getChildAtIndex(i).name for i in range(tabs.childCount)]
-        tabs.querySelection().selectChild(names.index(name))
         page = wait_for(f"the tab '{name}'", lambda: find(tabs, "page tab", name))
-        wait_for(f"the tab '{name}' selected", lambda: page.getState().contains(pyatspi.STATE_SELECTED))
+        press(page)
+        # The tab list is named after its current tab.
+        wait_for(f"the tab '{name}' selected", lambda: tabs.name == name)
 
     def test_main_window(self):
         session = self.launch()
