@@ -377,6 +377,22 @@ TEST_F(TimerBar, ButtonActsOnTheStoreNotOnItsText) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+// A store refusal ends the action in the "Timer" box; the steps after it are not done.
+TEST_F(TimerBar, RefusedStopShowsTheTimerBoxAndChangesNothingElse) {
+    store.start_timer_ago(store.add_project("Acme", ""), 30);
+    store.db.conn()->exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON time_entries BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto app = open();
+    app->timer_notes->setText("Keep");
+    app->timer_button->click();
+    EXPECT_EQ(
+        dialogs.calls,
+        (std::vector<DialogCall>{{app.get(), "error", "Timer", "The database operation failed: refused"}}));
+    EXPECT_TRUE(store.db.active_timer());
+    EXPECT_EQ(app->timer_notes->text(), "Keep");
+    EXPECT_EQ(app->status_text(), "Timer recovered and running");
+}
+
 TEST_F(TimerBar, ArchivedRunningProjectShowsItsBareName) {
     const std::int64_t acme = store.add_project("Acme", "A-1");
     store.add_project("Beta", "");
@@ -519,6 +535,26 @@ TEST_F(TimerBar, IdleStopSavesTheTimerWithTheIdleTime) {
 
     app->_check_idle();
     EXPECT_EQ(dialogs.calls.size(), 1u);
+}
+
+// A stop that fails shows nothing, leaves the timer running and is not tried again for it.
+TEST_F(TimerBar, IdleStopThatFailsIsNotRetried) {
+    store.start_timer_ago(store.add_project("Acme", ""), 600);
+    idle_settings("1", "stop");
+    store.db.conn()->exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON time_entries BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto app = open();
+    idle_seconds = 120;
+    app->_check_idle();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(store.db.active_timer());
+    EXPECT_EQ(app->idle_notified_for, store.db.active_timer()->started_at);
+    EXPECT_TRUE(app->idle_timer->isActive());
+
+    store.db.conn()->exec("DROP TRIGGER refuse");
+    app->_check_idle();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(store.db.active_timer());
 }
 
 // Without a threshold, with "ignore" or without a timer, nothing happens and the idle time is not read.
