@@ -1,6 +1,8 @@
 // The timer bar and the idle watch of the main window.
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <QBoxLayout>
@@ -59,8 +61,7 @@ int chars_width(const QFont& font, int chars) {
     return QFontMetrics(font).horizontalAdvance(QString(chars, QLatin1Char('0')));
 }
 
-// A one-line field that asks for room for a number of characters, and gives some of it up when
-// the window is too narrow for every field's wish.
+// A one-line field that asks for room for a number of characters.
 class CharsWideEdit : public QLineEdit {
 public:
     CharsWideEdit(const QString& text, int chars) : QLineEdit(text), chars_(chars) {}
@@ -75,6 +76,55 @@ public:
 
 private:
     int chars_;
+};
+
+// A grid whose first columns get the width their cells ask for, then share the width left over,
+// or give up the width missing, in the ratio of their weights. QGridLayout on its own shares a
+// stretching column's whole width by its factor and ignores what the cells ask for; so at every
+// layout pass the factors are set to the widths wished for, which the grid then hands out as such.
+class WeightedGrid : public QGridLayout {
+public:
+    WeightedGrid(QWidget* parent, std::vector<int> weights)
+        : QGridLayout(parent), weights_(std::move(weights)) {}
+
+    void setGeometry(const QRect& rect) override {
+        share(rect.width());
+        QGridLayout::setGeometry(rect);
+    }
+
+private:
+    // The widest wish, or the largest least width, of the cells in a column.
+    int column_width(int column, bool least) const {
+        int width = 0;
+        for (int row = 0; row < rowCount(); ++row) {
+            if (QLayoutItem* item = itemAtPosition(row, column))
+                width = std::max(width, least ? item->minimumSize().width() : item->sizeHint().width());
+        }
+        return width;
+    }
+
+    void share(int width) {
+        const int weighted = static_cast<int>(weights_.size());
+        int space = width - contentsMargins().left() - contentsMargins().right();
+        for (int column = weighted; column < columnCount(); ++column)
+            space -= column_width(column, false);
+        int asked = 0;
+        int total_weight = 0;
+        for (int column = 0; column < weighted; ++column) {
+            asked += column_width(column, false);
+            total_weight += weights_[static_cast<std::size_t>(column)];
+        }
+        const int spare = space - asked;  // negative when the columns must give up width
+        for (int column = 0; column < weighted; ++column) {
+            const int wished = column_width(column, false) +
+                               spare * weights_[static_cast<std::size_t>(column)] / total_weight;
+            const int stretch = std::max({1, column_width(column, true), wished});
+            // Only a change re-runs the layout, so the passes settle at once.
+            if (columnStretch(column) != stretch) setColumnStretch(column, stretch);
+        }
+    }
+
+    std::vector<int> weights_;
 };
 
 // One idle check; any failure leaves by an exception, which the caller swallows.
@@ -122,7 +172,8 @@ void TimeTrackerApp::_build_timer_bar() {
     timer_bar_area->addWidget(bar);
     set_style_class(bar, "White.TFrame");
 
-    auto* grid = new QGridLayout(bar);
+    // Spare width goes to the project list, the category and the notes as 2 : 1 : 3.
+    auto* grid = new WeightedGrid(bar, {2, 1, 3});
     grid->setContentsMargins(20, 13, 20, 13);
     grid->setSpacing(0);
 
@@ -161,11 +212,6 @@ void TimeTrackerApp::_build_timer_bar() {
     place(grid, timer_billable, 1, 3, 1, {GAP, CAPTION_GAP, GAP, 0});
     place(grid, timer_elapsed, 0, 4, 2, {ELAPSED_LEFT, 0, ELAPSED_RIGHT, 0});
     place(grid, timer_button, 0, 5, 2, {});
-
-    // Spare width goes to the project list, the category and the notes as 2 : 1 : 3.
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 3);
 }
 
 void TimeTrackerApp::toggle_timer() {

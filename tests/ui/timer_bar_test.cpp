@@ -123,9 +123,6 @@ TEST_F(TimerBar, IsLaidOutAsAGridOfTwoRows) {
     EXPECT_EQ(grid->contentsMargins(), QMargins(20, 13, 20, 13));
     EXPECT_EQ(grid->columnCount(), 6);
     EXPECT_EQ(grid->rowCount(), 2);
-    const std::vector<int> stretches{2, 1, 3, 0, 0, 0};
-    for (int column = 0; column < 6; ++column)
-        EXPECT_EQ(grid->columnStretch(column), stretches[column]) << "column " << column;
 
     const std::vector<Cell> laid_out = cells(grid);
     ASSERT_EQ(laid_out.size(), 9u);
@@ -227,9 +224,32 @@ TEST_F(TimerBar, FitsTheSmallestWindow) {
     EXPECT_EQ(app->timer_button->geometry().top(), 13);
     EXPECT_EQ(app->timer_button->geometry().bottom(), app->timer_project_combo->geometry().bottom());
     // A narrow window takes room from the fields, not from what must stay readable.
-    EXPECT_GE(app->timer_notes->width(), 80);
+    EXPECT_GE(app->timer_notes->width(), app->timer_notes->fontMetrics().horizontalAdvance(QString(8, '0')));
     EXPECT_GE(app->timer_category->width(),
               app->timer_category->fontMetrics().horizontalAdvance("General") + 16);
+    app->hide();
+}
+
+// Each field gets the width it asks for (34 characters for the project, 20 for the category); the
+// width left over, or missing in a narrow window, is shared 2 : 1 : 3.
+TEST_F(TimerBar, FieldsShareTheSpareWidthTwoOneThree) {
+    store.add_project("Acme", "A-1");
+    auto app = open();
+    app->show();
+    for (int width : {1180, 1600, 980}) {
+        SCOPED_TRACE(width);
+        app->resize(width, 790);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const int project = app->timer_project_combo->width() - app->timer_project_combo->sizeHint().width();
+        const int category = app->timer_category->width() - app->timer_category->sizeHint().width();
+        const int notes = app->timer_notes->width() - app->timer_notes->sizeHint().width();
+        EXPECT_NEAR(project, 2 * category, 3);
+        EXPECT_NEAR(notes, 3 * category, 4);
+        EXPECT_TRUE(width == 980 ? category < 0 : category > 0) << category;
+    }
+    const QFontMetrics metrics(app->timer_category->font());
+    EXPECT_GE(app->timer_category->sizeHint().width(), metrics.horizontalAdvance(QString(20, '0')));
     app->hide();
 }
 
