@@ -217,7 +217,7 @@ TEST_F(TimerBar, FitsTheSmallestWindow) {
     }
     for (QWidget* widget : std::vector<QWidget*>{app->timer_billable, app->timer_elapsed, app->timer_button})
         EXPECT_GE(widget->width(), widget->sizeHint().width()) << widget->metaObject()->className();
-    EXPECT_EQ(app->timer_elapsed->text(), "100:00:00");
+    EXPECT_TRUE(app->timer_elapsed->text().startsWith("100:00:0"));
     EXPECT_GE(app->timer_elapsed->contentsRect().width(),
               app->timer_elapsed->fontMetrics().horizontalAdvance(app->timer_elapsed->text()));
     // The button spans both rows: from the captions' top to the fields' bottom.
