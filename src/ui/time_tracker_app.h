@@ -105,6 +105,15 @@ public:
     // ---- Projects (projects_tab.cpp; the dialog in project_dialog.cpp) ----
     void _build_projects();
     void refresh_projects();
+    // The project dialog for a new project, then refresh_all when it saved.
+    void add_project();
+    // The project dialog for the selected project (also a double-click on a row).
+    void edit_project();
+    // Archives the selected active project, or reactivates the selected archived one, without asking.
+    void toggle_project_archive();
+    // Asks, then deletes the selected project; the store refuses one with time records.
+    void delete_project();
+    TableView* projects_tree = nullptr;
 
     // ---- Reports (reports_tab.cpp) ----
     void _build_reports();
