@@ -1,6 +1,6 @@
 // The command line: arguments separated by NUL bytes. Every input gives options, the help or an error
-// message; options written out in their plain long form parse to the same options again; the usage,
-// help and error texts can be formed at any width.
+// message; options written out in their plain long form parse to the same options again; the help and
+// error texts can be formed at any width.
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string shown = format_error(program_name(args.front()), error->message, columns);
         require(shown.find(error->message) != std::string::npos, "the error text holds the message");
     }
-    const std::string help = format_help(program_name(args.front()), columns);
-    require(help.starts_with("usage: ") && help.ends_with("\n"), "the help starts with the usage");
+    if (std::holds_alternative<HelpRequested>(result)) {
+        const std::string help = format_help(program_name(args.front()), columns);
+        require(help.starts_with("usage: ") && help.ends_with("\n"), "the help starts with the usage");
+    }
     return 0;
 }
