@@ -23,6 +23,7 @@
 #include "exports/pdf_report.h"
 #include "exports/report.h"
 #include "store_fixture.h"
+#include "support/unwritable_file.h"
 
 namespace quorvin {
 namespace {
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using testing::outcome;
 using testing::sqlite3_shell;
 using testing::TempDir;
+using testing::UnwritableFile;
 
 constexpr std::string_view DISK_FULL =
     "DatabaseError: The database operation failed: database or disk is full";
@@ -137,48 +139,6 @@ TEST_F(FullDisk, EveryChangeIsRefusedClearlyAndLosesNothingThenWorksAgain) {
     EXPECT_TRUE(db->get_entry(added));
     EXPECT_TRUE(entries().starts_with(before.substr(0, before.size() - 3)));
 }
-
-// Makes a file impossible to write, also for root, and undoes it on destruction; `works` tells whether
-// this system allows it.
-class UnwritableFile {
-public:
-    explicit UnwritableFile(const fs::path& file) : file_(file) {
-        if (geteuid() != 0) {
-            fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            works_ = ::access(file_.c_str(), W_OK) != 0;
-        } else {
-            works_ = set_immutable(true);
-        }
-    }
-    ~UnwritableFile() { undo(); }
-    UnwritableFile(const UnwritableFile&) = delete;
-    UnwritableFile& operator=(const UnwritableFile&) = delete;
-    bool works() const { return works_; }
-    void undo() {
-        if (geteuid() != 0) {
-            fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-        } else if (works_) {
-            set_immutable(false);
-        }
-    }
-
-private:
-    bool set_immutable(bool on) {
-        const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    fs::path file_;
-    bool works_ = false;
-};
 
 TEST(UnwritableDataFile, OpeningFailsClearlyAndLeavesNoSideFilesThenWorksOnceWritable) {
     TempDir dir;
