@@ -26,6 +26,7 @@ constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHE
 constexpr std::string_view EXCLUSIVE_LOCKING_SQL = "PRAGMA locking_mode = EXCLUSIVE";
 constexpr std::string_view TAKE_LOCK_SQL = "BEGIN EXCLUSIVE; COMMIT;";
 constexpr std::string_view CHECKPOINT_SQL = "PRAGMA wal_checkpoint(TRUNCATE)";
+constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE";
 
 // How long a restore waits for other connections to let go of the data file. Another process of the
 // application keeps the file open for as long as it runs, so waiting longer only freezes the window.
@@ -175,6 +176,11 @@ fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
     sqlite::Connection& source = _open_connection();
     try {
         sqlite::Connection target(destination, sqlite::Connection::Mode::read_write_create, BUSY_TIMEOUT_MS);
+        // SQLite cannot change the page size of a database in WAL mode, so a backup onto an existing
+        // WAL database of another page size would be refused. Out of WAL mode (its log emptied into
+        // the file first) any existing database can be replaced; a file that is not a database fails
+        // here already, unchanged.
+        target.prepare(ROLLBACK_JOURNAL_SQL).run();
         OnlineBackup backup(target, source);
         backup.copy_all();
     } catch (const sqlite::Error& error) {
@@ -220,6 +226,14 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
     if (platform::same_path(chosen, data_file) || fs::equivalent(chosen, data_file, ignored)) {
         throw ValidationError("Select a backup file, not the currently open database.");
     }
+    const fs::path temporary = restore_temporary_path(data_file);
+    // What an interrupted restore left behind is replaced by the copy before it is renamed, so it can
+    // never be the source itself.
+    if (platform::same_path(chosen, temporary) || fs::equivalent(chosen, temporary, ignored)) {
+        throw ValidationError(
+            "Select a backup file, not the temporary file of an interrupted restore; copy it to another name "
+            "first to restore from it.");
+    }
     validate_database(chosen);
 
     // Linux lets a file be renamed over while other processes have it open; their connections, and
@@ -254,7 +268,6 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
         throw;
     }
 
-    const fs::path temporary = restore_temporary_path(data_file);
     // Gives up with the data file untouched: no temporary file left, the store open again.
     auto abandon = [&](const std::string& error) {
         std::error_code removal;

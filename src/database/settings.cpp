@@ -44,7 +44,7 @@ void TimeTrackerDB::set_settings(const std::vector<std::pair<std::string, std::s
     for (const auto& [key, value] : values) {
         if (key == "idle_minutes") check_idle_minutes(value);
     }
-    if (values.empty()) return;
+    // Also an empty mapping goes through the scope, so that a closed store says so.
     transaction([&](Transaction& tx) {
         auto upsert = tx.prepare(UPSERT_SETTING);
         for (const auto& [key, value] : values) {

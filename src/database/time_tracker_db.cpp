@@ -133,6 +133,12 @@ void TimeTrackerDB::_connect() {
     try {
         auto conn = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_write_create,
                                                          BUSY_TIMEOUT_MS);
+        // SQLite quietly opens a file it may not write read-only; the first read of a WAL database would
+        // then make -wal and -shm files that it cannot remove again, and that keep the file unusable
+        // even once it is writable. Such a file is refused before anything is read.
+        if (sqlite3_db_readonly(conn->handle(), "main") == 1) {
+            throw sqlite::Error(SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY));
+        }
         // Results are not examined: a file that cannot switch to WAL keeps its journal mode. The page
         // cache may grow to 64 MiB (only as pages are read), so that a decade of entries stays in
         // memory between the window's reloads instead of being read from the file again each time.

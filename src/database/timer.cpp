@@ -1,6 +1,4 @@
 // The store's running timer: starting, reading, stopping into a time entry and discarding.
-#include <sqlite3.h>
-
 #include <ctime>
 
 #include <fmt/format.h>
@@ -36,16 +34,21 @@ std::int64_t whole_seconds_between(Instant from, Instant to) {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
 }
 
-// The calendar date of an instant in the computer's time zone, YYYY-MM-DD.
-std::string local_date_of(Instant instant) {
+// A start time stamp written by other means that cannot be read: no entry can be made from the timer.
+[[noreturn]] void reject_unreadable_start(std::string_view started_at) {
+    throw ValidationError(fmt::format(
+        "The running timer's start time \"{}\" cannot be read; the timer cannot be stopped.", started_at));
+}
+
+// The calendar date of an instant in the computer's time zone, YYYY-MM-DD; nullopt when the instant lies
+// outside what the local calendar can show.
+std::optional<std::string> local_date_of(Instant instant) {
     const std::time_t seconds =
         std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
     // localtime_r need not look at TZ again by itself; a changed zone must count.
     tzset();
     std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) {
-        throw sqlite::Error(SQLITE_ERROR, "the start time lies outside the local calendar");
-    }
+    if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
     return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
@@ -113,11 +116,12 @@ std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now) {
             billable = timer.column_int64(4);
         }
         const std::optional<Instant> start = parse_timestamp(started_at);
-        if (!start)
-            throw sqlite::Error(SQLITE_ERROR, fmt::format("invalid timer start time: {}", started_at));
+        if (!start) reject_unreadable_start(started_at);
+        const std::optional<std::string> entry_date = local_date_of(*start);
+        if (!entry_date) reject_unreadable_start(started_at);
         const std::int64_t duration = std::max<std::int64_t>(1, whole_seconds_between(*start, end));
         const std::string stamp = _now();
-        tx.execute(INSERT_TIMED_ENTRY, project_id, local_date_of(*start), duration, category, notes, billable,
+        tx.execute(INSERT_TIMED_ENTRY, project_id, *entry_date, duration, category, notes, billable,
                    started_at, format_utc_timestamp(end), stamp, stamp);
         const std::int64_t entry_id = tx.connection().last_insert_rowid();
         tx.execute(DELETE_TIMER);

@@ -294,6 +294,30 @@ TEST(Backup, ReplacesTheWholeContentOfAnEarlierBackup) {
     EXPECT_EQ(shell(destination, "PRAGMA integrity_check;"), "ok\n");
 }
 
+// Whatever journal mode and page size an existing database at the destination has, the backup
+// replaces it completely.
+TEST(Backup, ReplacesAnExistingDatabaseOfAnyJournalModeAndPageSize) {
+    for (const std::string setup : {"PRAGMA page_size = 8192; PRAGMA journal_mode = WAL;",
+                                    "PRAGMA page_size = 1024; PRAGMA journal_mode = WAL;",
+                                    "PRAGMA page_size = 65536; PRAGMA journal_mode = DELETE;"}) {
+        SCOPED_TRACE(setup);
+        TempDir dir;
+        TimeTrackerDB db(dir / "data.db");
+        insert_project(db, "Acme Ltd");
+        insert_entry(db, 1, "2024-05-06", 5400);
+        const fs::path destination = dir / "other.db";
+        shell(destination, setup + "CREATE TABLE old (x); INSERT INTO old VALUES (1);");
+
+        EXPECT_EQ(db.create_backup(destination), destination);
+
+        EXPECT_EQ(contents(destination), contents(db.path()));
+        EXPECT_EQ(shell(destination, "SELECT count(*) FROM sqlite_master WHERE name = 'old';"), "0\n");
+        EXPECT_EQ(shell(destination, "PRAGMA integrity_check;"), "ok\n");
+        EXPECT_FALSE(fs::exists(dir / "other.db-wal"));
+        EXPECT_FALSE(fs::exists(dir / "other.db-shm"));
+    }
+}
+
 TEST(Backup, OntoATextFileFailsAndLeavesItUnchanged) {
     TempDir dir;
     TimeTrackerDB db(dir / "data.db");
@@ -688,6 +712,29 @@ TEST_F(Restore, AStoreOpenedByARelativePathRefusesItsOwnFile) {
     TimeTrackerDB relative(fs::path("data") / "quorvin_time_tracker.db");
     EXPECT_EQ(message_of<ValidationError>([&] { relative.restore_database(data, backups); }), SAME_FILE);
     EXPECT_FALSE(fs::exists(backups));
+}
+
+// The temporary file of a restore that was cut short holds a copy of some backup; restoring from it
+// would delete it before copying it, so it is refused before anything is touched.
+TEST_F(Restore, RefusesTheRestoreTemporaryFileItself) {
+    const fs::path temporary = data.parent_path() / "quorvin_time_tracker.restore.tmp";
+    fs::copy_file(source, temporary);
+    const std::string left_over = read_file(temporary);
+
+    EXPECT_EQ(message_of<ValidationError>([&] { db->restore_database(temporary, backups); }),
+              "Select a backup file, not the temporary file of an interrupted restore; copy it to another "
+              "name first to restore from it.");
+    EXPECT_FALSE(fs::exists(backups));
+    EXPECT_EQ(read_file(temporary), left_over);
+    EXPECT_EQ(contents(data), CURRENT_CONTENTS);
+    EXPECT_TRUE(db->is_open());
+
+    // A copy of it under another name restores normally.
+    const fs::path copy = dir / "chosen" / "recovered.db";
+    fs::copy_file(temporary, copy);
+    fs::remove(temporary);
+    db->restore_database(copy, backups);
+    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
 }
 
 class RestoreRejectedFile : public Restore, public ::testing::WithParamInterface<RejectedFile> {};

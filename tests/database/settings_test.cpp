@@ -107,6 +107,7 @@ TEST_F(Settings, ClosedStore) {
                   db->set_settings({{"idle_action", "stop"}});
               }),
               "DatabaseError: Database is not open.");
+    EXPECT_EQ(outcome([&] { db->set_settings({}); }), "DatabaseError: Database is not open.");
 }
 
 }  // namespace

@@ -7,18 +7,77 @@
 //   start PROJECT_ID           start_timer; prints "started"
 //   hold MILLISECONDS READY    takes the write lock, creates the file READY, holds the lock, commits;
 //                              prints "released"
+//   work SEED FOLDER           works on project 1 until killed: timed entries (start, then stop),
+//                              manual entries, and now and then a backup into FOLDER restored at once.
+//                              Operations are numbered on from the highest "op N" in the notes; a timer
+//                              left running is stopped first. Before each step it prints what it begins
+//                              ("start N", "stop N", "add N", "restore") and after it what is done
+//                              ("started N", "stopped N", "added N", "restored").
 // A refused operation prints "ValidationError: MESSAGE" or "DatabaseError: MESSAGE". Exit status 0
 // when an outcome was printed, 2 for a bad command line.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "database/time_tracker_db.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+// The number in notes of the form "op N", or 0.
+std::int64_t operation_number(const std::string& notes) {
+    return notes.starts_with("op ") ? std::stoll(notes.substr(3)) : 0;
+}
+
+[[noreturn]] void work(quorvin::TimeTrackerDB& db, std::uint64_t seed, const fs::path& folder) {
+    std::mt19937_64 random(seed);
+    std::int64_t last = 0;
+    {
+        auto notes =
+            db.conn()->prepare("SELECT notes FROM time_entries UNION ALL SELECT notes FROM active_timer");
+        while (notes.step())
+            last = std::max(last, operation_number(notes.column_text(0)));
+    }
+    if (const auto timer = db.active_timer()) {
+        const std::string number = std::to_string(operation_number(timer->notes));
+        say("stop " + number);
+        db.stop_timer();
+        say("stopped " + number);
+    }
+    for (std::int64_t n = last + 1;; ++n) {
+        const std::string number = std::to_string(n);
+        const auto kind = random() % 20;
+        if (kind < 12) {
+            say("start " + number);
+            db.start_timer({.project_id = 1, .category = "Crash", .notes = "op " + number});
+            say("started " + number);
+            say("stop " + number);
+            db.stop_timer();
+            say("stopped " + number);
+        } else if (kind < 18) {
+            say("add " + number);
+            db.add_entry(
+                {.project_id = 1, .entry_date = "2024-05-06", .hours = "0.25", .notes = "op " + number});
+            say("added " + number);
+        } else {
+            // The backup holds exactly the current data, so the restore changes no entry.
+            say("restore");
+            db.create_backup(folder / "backup.db");
+            fs::remove_all(folder / "Backups");
+            db.restore_database(folder / "backup.db", folder / "Backups");
+            say("restored");
+        }
+    }
+}
 
 int run(int argc, char** argv) {
     using namespace quorvin;
@@ -40,6 +99,8 @@ int run(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(argv[4])));
             db.conn()->exec("COMMIT");
             std::cout << "released" << std::endl;
+        } else if (operation == "work" && argc == 6) {
+            work(db, std::stoull(argv[4]), argv[5]);
         } else {
             return 2;
         }

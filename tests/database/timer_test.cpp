@@ -199,6 +199,23 @@ TEST_F(Timer, AFailedStopWritesNothingAndTheTimerKeepsRunning) {
     EXPECT_EQ(db->get_entry(db->stop_timer(at("2024-05-06T11:00:00Z")))->duration_seconds, 3600);
 }
 
+// A start written by other means that cannot be read as a time stamp: the timer cannot be turned into
+// an entry, and the user is told so in plain words; nothing is written.
+TEST_F(Timer, AStartThatCannotBeReadIsReportedAndNothingIsWritten) {
+    const auto p = project("Acme");
+    for (const std::string stored : {"yesterday at ten", "2024-02-30T10:00:00+00:00", ""}) {
+        SCOPED_TRACE(stored);
+        shell("INSERT INTO active_timer (singleton_id, project_id, started_at) VALUES (1, " +
+              std::to_string(p) + ", '" + stored + "')");
+        const std::string before = dump();
+        EXPECT_EQ(outcome([&] { db->stop_timer(at("2024-05-06T11:00:00Z")); }),
+                  validation("The running timer's start time \"" + stored +
+                             "\" cannot be read; the timer cannot be stopped."));
+        EXPECT_EQ(dump(), before);
+        db->discard_timer();
+    }
+}
+
 TEST_F(Timer, ClosedStore) {
     db->close();
     for (const auto& op : std::vector<std::function<void()>>{

@@ -11,6 +11,7 @@
 #include "main/front_end.h"
 #include "main/main.h"
 #include "support/test_support.h"
+#include "support/unwritable_file.h"
 
 namespace quorvin {
 namespace {
@@ -139,6 +140,37 @@ TEST(Start, StoreThatCannotOpenIsReportedOnStandardErrorWithoutBox) {
     EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with("\n"));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// SQLite would open a data file it may not write read-only and leave -wal and -shm files of its own
+// beside it; the start reports the file and leaves the folder as it was, and once the file is
+// writable again it starts normally.
+TEST(Start, DataFileThatCannotBeWrittenIsReportedAndLeavesNoSideFiles) {
+    TempDir temp;
+    const fs::path path = temp / "times.db";
+    { TimeTrackerDB created(path); }
+    testing::UnwritableFile unwritable(path);
+    if (!unwritable.works()) GTEST_SKIP() << "this file system cannot make a file unwritable for root";
+    Recorder recorder;
+    const RunOptions options{.db_path = path.string(),
+                             .smoke_test = false,
+                             .quick_start = false,
+                             .quick_stop = false,
+                             .context = std::nullopt};
+
+    ::testing::internal::CaptureStderr();
+    const int status = run(options, recorder.front_end());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(recorder.db_path);
+    EXPECT_EQ(err, "Quorvin Time Tracker could not open the data file " + path.string() +
+                       ": The database operation failed: attempt to write a readonly database\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator{}), 1);
+
+    unwritable.undo();
+    EXPECT_EQ(run(options, recorder.front_end()), 0);
+    EXPECT_TRUE(recorder.db_open);
 }
 
 struct Failure {
