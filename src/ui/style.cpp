@@ -133,8 +133,8 @@ QString main_style_sheet() {
                  "border-right: 1px solid %4; border-bottom: 1px solid %4; }\n")
                  .arg(HEADING_BG, INK, font_rule(semibold, 8, 600), BORDER);
 
-    // States the table leaves open come from the theme. The catch-all text colour above holds for
-    // every state, so disabled widgets, named ones included, and disabled menu entries get the
+    // States without colours of their own come from the theme. The catch-all text colour above holds
+    // for every state, so disabled widgets, named ones included, and disabled menu entries get the
     // theme's disabled text back; a disabled Danger button its disabled button colour too. A
     // disabled Accent button keeps its own colours.
     const QPalette theme = QGuiApplication::palette();
