@@ -430,7 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Platform, DisplayCheck, ::testing::ValuesIn(DISPLAY_CAS
 // A live X server passes the check, named directly or through the platform list.
 TEST(Platform, DisplayCheckOpensALiveX11Display) {
     if (!have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    auto xvfb = start_reporting({"Xvfb", "-nolisten", "tcp", "-displayfd"}, "");
+    // Without -noreset the server restarts whenever its last client leaves, refusing connections meanwhile.
+    auto xvfb = start_reporting({"Xvfb", "-nolisten", "tcp", "-noreset", "-displayfd"}, "");
     ASSERT_TRUE(xvfb);
     ScopedEnv display("DISPLAY", ":" + xvfb->second);
     ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
