@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "platform/text_encoding.h"
+
 namespace quorvin::sqlite {
 
 namespace {
@@ -136,7 +138,7 @@ Connection::Connection(const std::filesystem::path& path, Mode mode, int busy_ti
     const int flags =
         mode == Mode::read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // No SQLITE_OPEN_URI: every character of the path is taken literally.
-    const int rc = sqlite3_open_v2(path.string().c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(utf8_from_path(path).c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);

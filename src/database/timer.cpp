@@ -45,10 +45,16 @@ std::int64_t whole_seconds_between(Instant from, Instant to) {
 std::optional<std::string> local_date_of(Instant instant) {
     const std::time_t seconds =
         std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
-    // localtime_r need not look at TZ again by itself; a changed zone must count.
-    tzset();
+    // Neither call need look at the time zone again by itself; a changed zone must count.
     std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+#ifdef _WIN32
+    _tzset();
+    const bool converted = localtime_s(&local, &seconds) == 0;
+#else
+    tzset();
+    const bool converted = localtime_r(&seconds, &local) != nullptr;
+#endif
+    if (!converted) return std::nullopt;
     return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
+#include "platform/platform.h"
 #include "quick_actions/quick_start.h"
 #include "quick_actions/quick_stop.h"
 #include "ui/app_icon.h"
@@ -24,16 +25,6 @@ namespace quorvin {
 namespace {
 
 constexpr int SMOKE_TEST_MS = 1200;
-
-// Without a display, constructing a QApplication aborts the process, so look before creating one.
-bool display_available() {
-#ifdef _WIN32
-    return true;
-#else
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-#endif
-}
 
 // Only a failed start and an invalid command line may write to standard error, so Qt's own
 // diagnostics (missing runtime folders, platform notes) are dropped; a fatal one still shows.
@@ -51,7 +42,8 @@ std::unique_ptr<GuardedApplication>& owned_application() {
 // The process's QApplication, created on first need; nullptr when there is no display.
 QApplication* application() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-    if (!display_available()) return nullptr;
+    // Without a display that answers, constructing a QApplication aborts the process.
+    if (platform::display_error()) return nullptr;
     static int argc = 1;
     static char name[] = "quorvin-time-tracker";
     static char* argv[] = {name, nullptr};
@@ -81,8 +73,7 @@ int run_main_window(TimeTrackerDB& db, bool smoke_test) {
 int start_front_end(TimeTrackerDB& db, const RunOptions& options) {
     if (application() == nullptr) {
         throw std::runtime_error(
-            "No display is available for the window (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are "
-            "unset).");
+            platform::display_error().value_or("No display is available for the window."));
     }
     int status = 0;
     if (options.quick_start) {

@@ -12,6 +12,8 @@
 #include "main/command_line.h"
 #include "main/front_end.h"
 #include "paths/paths.h"
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace quorvin {
 
@@ -20,7 +22,7 @@ namespace {
 // The option's path when non-empty, else QUORVIN_TIME_TRACKER_DB or the default data file. Paths
 // are used as given; only the default creates the data folder.
 std::filesystem::path chosen_data_file(const std::optional<std::string>& db_path) {
-    if (db_path && !db_path->empty()) return std::filesystem::path(*db_path);
+    if (db_path && !db_path->empty()) return path_from_utf8(*db_path);
     return database_path();
 }
 
@@ -45,10 +47,9 @@ std::string start_failure_line(std::string_view error) {
 }
 
 int main(int argc, char** argv) {
-    const std::string prog = program_name(argc > 0 && argv[0] != nullptr ? argv[0] : "");
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
+    std::vector<std::string> args = platform::command_line_arguments(argc, argv);
+    const std::string prog = program_name(args.empty() ? "" : args.front());
+    if (!args.empty()) args.erase(args.begin());
 
     const CommandLineResult parsed = parse_command_line(args);
     if (std::holds_alternative<HelpRequested>(parsed)) {
@@ -83,7 +84,7 @@ int run(const RunOptions& options, const FrontEnd& front_end) {
         db = std::make_unique<TimeTrackerDB>(data_file);
     } catch (...) {
         std::cerr << fmt::format("Quorvin Time Tracker could not open the data file {}: {}\n",
-                                 data_file.string(), message_of(std::current_exception()))
+                                 utf8_from_path(data_file), message_of(std::current_exception()))
                   << std::flush;
         return 1;
     }

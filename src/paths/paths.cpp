@@ -1,10 +1,10 @@
 // The data folder and the folders beside the data file.
 #include "paths/paths.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace quorvin {
 
@@ -31,8 +31,8 @@ std::filesystem::path export_dir() {
 
 std::filesystem::path database_path() {
     const std::string variable(DATABASE_ENV_VAR);
-    if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
-        return std::filesystem::path(value);
+    if (auto value = platform::environment_variable(variable.c_str()); value && !value->empty()) {
+        return path_from_utf8(*value);
     }
     return app_data_dir() / std::string(DATABASE_FILE_NAME);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvin::platform {
 
@@ -37,5 +39,21 @@ void copy_file_with_times(const std::filesystem::path& from, const std::filesyst
 // cannot outlive a crash with an empty or partial file behind the new name. Failures leave as
 // std::filesystem::filesystem_error.
 void flush_to_disk(const std::filesystem::path& path);
+
+// The process's command line in UTF-8, the program's name first. Linux passes `argv` on unchanged;
+// Windows reads the wide command line instead, since `argv` is in the ANSI code page there.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// An environment variable's value in UTF-8 (read as wide text on Windows); nothing when it is not
+// set, while an empty value is set.
+std::optional<std::string> environment_variable(const char* name);
+
+// Why a window cannot be shown: nothing when the display that the GUI toolkit would use answers, or
+// when that cannot be checked from here; otherwise a finished message. The toolkit aborts the
+// process when its display is unreachable, so this is asked before it is started. Linux follows the
+// toolkit's choice: the platforms listed in QT_QPA_PLATFORM when set (only "xcb" and the "wayland"
+// ones can be checked; any other counts as available), else the X server named by DISPLAY or the
+// Wayland compositor named by WAYLAND_DISPLAY. Windows always has its desktop.
+std::optional<std::string> display_error();
 
 }  // namespace quorvin::platform

@@ -5,15 +5,20 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -174,6 +179,103 @@ double idle_seconds() {
         if (!idle_ms) idle_ms = dbus_idle_ms();
     }
     return idle_ms ? static_cast<double>(*idle_ms / 1000) : 0.0;
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    return arguments;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+    if (const char* value = std::getenv(name); value != nullptr) return std::string(value);
+    return std::nullopt;
+}
+
+namespace {
+
+// True when the X server named by `name` accepts a connection, as the toolkit's own would.
+bool x11_display_opens(const std::string& name) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+// True when the Wayland compositor's socket accepts a connection. As libwayland does, an absolute
+// name is the socket's path and any other lies in XDG_RUNTIME_DIR.
+bool wayland_display_connects(const std::string& name) {
+    std::string path = name;
+    if (!name.starts_with('/')) {
+        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return false;
+        path = runtime + "/" + name;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Checks one of the toolkit's platforms: nothing when it can be used, else why not.
+std::optional<std::string> platform_error(std::string_view platform, bool requested) {
+    if (platform == "xcb") {
+        const std::string display = environment("DISPLAY");
+        if (display.empty()) return "DISPLAY is unset";
+        if (x11_display_opens(display)) return std::nullopt;
+        return "cannot open the X11 display \"" + display + "\"";
+    }
+    if (platform.starts_with("wayland")) {
+        // A socket handed over by the compositor is already connected.
+        if (!environment("WAYLAND_SOCKET").empty()) return std::nullopt;
+        std::string display = environment("WAYLAND_DISPLAY");
+        if (display.empty()) {
+            // Only a platform asked for by name falls back to the default socket.
+            if (!requested) return "WAYLAND_DISPLAY is unset";
+            display = "wayland-0";
+        }
+        if (wayland_display_connects(display)) return std::nullopt;
+        return "cannot connect to the Wayland display \"" + display + "\"";
+    }
+    // offscreen, minimal, vnc, eglfs and the like need no display server to be checked here.
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> display_error() {
+    const std::string requested = environment("QT_QPA_PLATFORM");
+    if (requested.empty() && environment("DISPLAY").empty() && environment("WAYLAND_DISPLAY").empty()) {
+        return "No display is available for the window (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are "
+               "unset).";
+    }
+    // The toolkit tries the platforms of the list in order, each name possibly followed by ":options".
+    std::vector<std::string> platforms;
+    if (requested.empty()) {
+        platforms = {"xcb", "wayland"};
+    } else {
+        std::string_view rest = requested;
+        while (!rest.empty()) {
+            const std::string_view item = rest.substr(0, rest.find(';'));
+            rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+            if (const std::string_view name = item.substr(0, item.find(':')); !name.empty())
+                platforms.emplace_back(name);
+        }
+    }
+    std::string reasons;
+    for (const std::string& platform : platforms) {
+        auto error = platform_error(platform, !requested.empty());
+        if (!error) return std::nullopt;
+        reasons += (reasons.empty() ? "" : "; ") + *error;
+    }
+    if (reasons.empty()) return std::nullopt;
+    return "No display is available for the window: " + reasons + ".";
 }
 
 std::filesystem::path base_data_folder() {

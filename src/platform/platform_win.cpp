@@ -5,17 +5,23 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <knownfolders.h>
-#include <shlobj.h>
+// <windows.h> comes first: the shell headers below build on its definitions. The blank line keeps
+// the formatter from sorting them above it.
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/idle_ticks.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace quorvin::platform {
 
@@ -85,6 +91,32 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     // NTFS compares names by the upper-case table, which an ordinal case-blind comparison follows.
     return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        // Without the wide line the narrow one is still better than nothing.
+        std::vector<std::string> arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+        return arguments;
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(utf8_from_wide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+    if (auto value = environment(wide_from_utf8(name).c_str())) return utf8_from_wide(*value);
+    return std::nullopt;
+}
+
+std::optional<std::string> display_error() {
+    return std::nullopt;
 }
 
 std::optional<int> terminal_columns() {

@@ -31,6 +31,13 @@
 
 namespace quorvin {
 
+namespace {
+
+// Between "Cancel" and "Start timer", as in the main window's dialogs.
+constexpr int BUTTON_GAP = 5;
+
+}  // namespace
+
 std::string format_elapsed(std::int64_t seconds) {
     const std::int64_t total = std::max<std::int64_t>(0, seconds);
     return fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60);
@@ -114,7 +121,8 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     subtitle->setPalette(palette);
     subtitle->setWordWrap(true);
     grid->addWidget(subtitle, row++, 0, 1, 2);
-    gap(18 - 7);
+    // The space under the subtitle and above the buttons comes on top of the field rows' own.
+    gap(18);
 
     project = new QComboBox;
     for (const auto& [label, id] : project_map.items())
@@ -130,17 +138,23 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     notes->setWordWrapMode(QTextOption::WordWrap);
     notes->setTabChangesFocus(true);
     const int frame = notes->frameWidth() * 2 + static_cast<int>(notes->document()->documentMargin() * 2);
-    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 5 + frame);
+    // Five lines at least; the notes take whatever height the fixed-height window has left over, so
+    // that no empty band stays at the bottom.
+    notes->setMinimumHeight(notes->fontMetrics().lineSpacing() * 5 + frame);
+    notes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (!context_path.empty()) notes->setPlainText(QStringLiteral("Working on: %1").arg(qs(context_path)));
+    const int notes_row = row + 1;  // after the space above it
     field_row(QStringLiteral("Notes"), notes, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(notes_row, 1);
 
     billable = new QCheckBox(QStringLiteral("Billable"));
     billable->setChecked(true);
     field_row(QString(), billable, Qt::AlignLeft);
 
-    gap(16 - 7);
+    gap(16);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(BUTTON_GAP);
     buttons->addStretch(1);
     cancel_button = new QPushButton(QStringLiteral("Cancel"));
     start_button = new QPushButton(QStringLiteral("Start timer"));
@@ -149,7 +163,6 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     buttons->addWidget(cancel_button);
     buttons->addWidget(start_button);
     grid->addLayout(buttons, row++, 0, 1, 2);
-    grid->setRowStretch(row, 1);
 
     connect(cancel_button, &QPushButton::clicked, this, &QWidget::close);
     connect(start_button, &QPushButton::clicked, this, &QuickStartDialog::start_timer);

@@ -1,12 +1,15 @@
 // The GUI's edge between the store's UTF-8 texts and Qt's strings.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
+
+#include "platform/text_encoding.h"
 
 namespace quorvin {
 
@@ -16,6 +19,15 @@ inline QString qs(std::string_view text) {
 
 inline std::string utf8(const QString& text) {
     return text.toStdString();
+}
+
+// Paths cross the edge as UTF-8: a narrow std::string of a path is the ANSI code page on Windows.
+inline std::filesystem::path path_of(const QString& text) {
+    return path_from_utf8(utf8(text));
+}
+
+inline QString qs_path(const std::filesystem::path& path) {
+    return qs(utf8_from_path(path));
 }
 
 inline QStringList qs_list(const std::vector<std::string>& texts) {

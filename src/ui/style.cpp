@@ -2,6 +2,8 @@
 #include "ui/style.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QStringList>
 #include <QStyle>
 #include <QVariant>
@@ -122,13 +124,30 @@ QString main_style_sheet() {
                  "QTableView { background-color: %1; color: %2; border: 1px solid %3; "
                  "selection-background-color: %4; selection-color: %2; outline: 0; }\n")
                  .arg(WHITE, INK, BORDER, SELECTED_ROW);
-    sheet += QStringLiteral("QTableView::item { padding: 0px 4px; }\n");
+    // Only colours: a padding here would move the text of the cells the sheet draws (the selected ones)
+    // away from that of the cells the style draws.
     sheet += QStringLiteral("QTableView::item:selected { background-color: %1; color: %2; }\n")
                  .arg(SELECTED_ROW, INK);
     sheet += QStringLiteral(
                  "QHeaderView::section { background-color: %1; color: %2; %3 padding: 4px 6px; border: 0px; "
                  "border-right: 1px solid %4; border-bottom: 1px solid %4; }\n")
                  .arg(HEADING_BG, INK, font_rule(semibold, 8, 600), BORDER);
+
+    // States without colours of their own come from the theme. The catch-all text colour above holds
+    // for every state, so disabled widgets, named ones included, and disabled menu entries get the
+    // theme's disabled text back; a disabled Danger button its disabled button colour too. A
+    // disabled Accent button keeps its own colours.
+    const QPalette theme = QGuiApplication::palette();
+    const QString disabled_text = theme.color(QPalette::Disabled, QPalette::WindowText).name();
+    QStringList disabled = {QStringLiteral("*:disabled"), QStringLiteral("QMenu::item:disabled")};
+    for (const char* name : {"Muted.TLabel", "Header.TLabel", "Brand.TLabel", "Timer.TLabel", "Metric.TLabel",
+                             "MetricName.TLabel"}) {
+        disabled << named("QLabel", name) + QStringLiteral(":disabled");
+    }
+    sheet += QStringLiteral("%1 { color: %2; }\n").arg(disabled.join(QStringLiteral(", ")), disabled_text);
+    sheet += QStringLiteral("%1:disabled { background-color: %2; color: %3; }\n")
+                 .arg(named("QPushButton", "Danger.TButton"),
+                      theme.color(QPalette::Disabled, QPalette::Button).name(), disabled_text);
     return sheet;
 }
 

@@ -243,5 +243,42 @@ TEST(Executable, DataFileUnderAFileFailsWithStatus1OnStandardError) {
     EXPECT_EQ(sandbox.contents(), std::vector<std::string>{"blocker"});
 }
 
+// A display that does not answer (a stale DISPLAY after ssh or in tmux) is a failed start like any
+// other, for every front end: the line on standard error, status 1, and the store closed first
+// (SQLite removes its companion files when the last connection closes).
+TEST(Executable, UnreachableDisplayFailsWithStatus1OnStandardError) {
+    const struct {
+        const char* name;
+        Environment environment;
+        std::string error;
+    } displays[] = {
+        {"X11",
+         {{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", ":77"}},
+         "No display is available for the window: cannot open the X11 display \":77\"; WAYLAND_DISPLAY is "
+         "unset."},
+        {"Wayland",
+         {{"QT_QPA_PLATFORM", std::nullopt}, {"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "."}},
+         "No display is available for the window: DISPLAY is unset; cannot connect to the Wayland display "
+         "\"wayland-77\"."},
+        {"Wayland asked for",
+         {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":77"}, {"XDG_RUNTIME_DIR", "."}},
+         "No display is available for the window: cannot connect to the Wayland display \"wayland-0\"."},
+    };
+    for (const auto& display : displays) {
+        for (const std::vector<std::string>& front_end :
+             {std::vector<std::string>{}, {"--quick-start"}, {"--quick-stop"}}) {
+            SCOPED_TRACE(std::string(display.name) + (front_end.empty() ? "" : " " + front_end[0]));
+            Sandbox sandbox;
+            std::vector<std::string> args{"--database", "times.db"};
+            args.insert(args.end(), front_end.begin(), front_end.end());
+            const Outcome outcome = sandbox.launch(args, display.environment);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, "Quorvin Time Tracker could not start: " + display.error + "\n");
+            EXPECT_EQ(sandbox.contents(), std::vector<std::string>{"times.db"});
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvin

@@ -4,6 +4,8 @@
 #include <dbus/dbus.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -334,6 +337,107 @@ TEST(Idle, FromTheXServerAndOrderOfSources) {
         // Under Wayland without the desktop's services the X server still answers.
         IdleEnvironment wayland_without_bus(display, std::nullopt, std::nullopt, true);
         EXPECT_GE(platform::idle_seconds(), 2.0);
+    }
+}
+
+// A Wayland compositor's socket: listening while the object lives, or a stale file nobody listens on.
+class FakeCompositor {
+public:
+    FakeCompositor(const fs::path& path, bool listening) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        if (listening) {
+            EXPECT_EQ(::listen(fd_, 4), 0);
+        } else {
+            ::close(std::exchange(fd_, -1));  // the socket file stays behind
+        }
+    }
+    ~FakeCompositor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FakeCompositor(const FakeCompositor&) = delete;
+    FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The environment the display check reads; "{runtime}" in a value stands for the runtime folder.
+struct DisplayCase {
+    const char* name;
+    std::optional<std::string> platform;
+    std::optional<std::string> display;
+    std::optional<std::string> wayland;
+    std::optional<std::string> expected;  // nothing: a window can be shown
+};
+
+constexpr char NONE_SET[] =
+    "No display is available for the window (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset).";
+
+// The runtime folder holds a listening compositor "wayland-live" and a stale socket "wayland-stale";
+// X11 display :77 has no server.
+const DisplayCase DISPLAY_CASES[] = {
+    {"NothingSet", std::nullopt, std::nullopt, std::nullopt, NONE_SET},
+    {"EmptyCountsAsUnset", "", "", "", NONE_SET},
+    {"DeadX11Display", std::nullopt, ":77", std::nullopt,
+     "No display is available for the window: cannot open the X11 display \":77\"; WAYLAND_DISPLAY is "
+     "unset."},
+    {"DeadX11DisplayAsked", "xcb", ":77", "wayland-live",
+     "No display is available for the window: cannot open the X11 display \":77\"."},
+    {"X11AskedWithoutDisplay", "xcb", std::nullopt, "wayland-live",
+     "No display is available for the window: DISPLAY is unset."},
+    {"MissingWaylandSocket", std::nullopt, std::nullopt, "wayland-77",
+     "No display is available for the window: DISPLAY is unset; cannot connect to the Wayland display "
+     "\"wayland-77\"."},
+    {"StaleWaylandSocket", std::nullopt, ":77", "wayland-stale",
+     "No display is available for the window: cannot open the X11 display \":77\"; cannot connect to "
+     "the Wayland display \"wayland-stale\"."},
+    {"WaylandAskedFallsBackToTheDefaultSocket", "wayland;xcb", std::nullopt, std::nullopt,
+     "No display is available for the window: cannot connect to the Wayland display \"wayland-0\"; "
+     "DISPLAY is unset."},
+    {"LiveWaylandBesideDeadX11", std::nullopt, ":77", "wayland-live", std::nullopt},
+    {"LiveWaylandByPath", std::nullopt, std::nullopt, "{runtime}/wayland-live", std::nullopt},
+    {"LiveWaylandAskedWithOptions", "wayland-egl:option=1;xcb", ":77", "wayland-live", std::nullopt},
+    {"PlatformWithoutDisplayServer", "offscreen", ":77", "wayland-77", std::nullopt},
+    {"LaterPlatformOfTheListCounts", "xcb;minimal", ":77", std::nullopt, std::nullopt},
+};
+
+class DisplayCheck : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayCheck, NamesWhatCannotBeReached) {
+    const DisplayCase& c = GetParam();
+    TempDir runtime;
+    FakeCompositor live(runtime / "wayland-live", true);
+    FakeCompositor stale(runtime / "wayland-stale", false);
+    const auto expand = [&](std::optional<std::string> value) {
+        if (value && value->starts_with("{runtime}")) value = runtime.path().string() + value->substr(9);
+        return value;
+    };
+    ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", expand(c.wayland));
+    ScopedEnv socket("WAYLAND_SOCKET", std::nullopt);
+    ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime.path().string());
+    EXPECT_EQ(platform::display_error(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, DisplayCheck, ::testing::ValuesIn(DISPLAY_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A live X server passes the check, named directly or through the platform list.
+TEST(Platform, DisplayCheckOpensALiveX11Display) {
+    if (!have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    // Without -noreset the server restarts whenever its last client leaves, refusing connections meanwhile.
+    auto xvfb = start_reporting({"Xvfb", "-nolisten", "tcp", "-noreset", "-displayfd"}, "");
+    ASSERT_TRUE(xvfb);
+    ScopedEnv display("DISPLAY", ":" + xvfb->second);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    for (const char* platform : {"", "xcb", "wayland;xcb:option=1"}) {
+        ScopedEnv requested("QT_QPA_PLATFORM", std::string(platform));
+        EXPECT_EQ(platform::display_error(), std::nullopt) << platform;
     }
 }
 

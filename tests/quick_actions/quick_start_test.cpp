@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -138,6 +139,49 @@ TEST_F(QuickStart, OpensWithTheFormFilled) {
     EXPECT_TRUE(dialog.start_button->isEnabled());
     EXPECT_EQ(dialog.start_button->text(), "Start timer");
     EXPECT_EQ(dialog.cancel_button->text(), "Cancel");
+}
+
+// The frame keeps 22 px inside the window; labels have 14 px to their right; each field row has 7 px
+// above and below, on top of the 18 px under the subtitle and the 16 px above the buttons; the buttons
+// stand 5 px apart at the right. The fixed height holds all of it with no empty band at the bottom.
+TEST_F(QuickStart, LayoutKeepsItsSpacing) {
+    store.add_project("Acme Ltd", "M-1042");
+    QuickStartDialog dialog(store.db, "", dialogs);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto label = [&](const QString& text) {
+        for (QLabel* found : dialog.findChildren<QLabel*>()) {
+            if (found->text() == text) return found->geometry();
+        }
+        ADD_FAILURE() << text.toStdString();
+        return QRect();
+    };
+    const auto gap = [](const QRect& upper, const QRect& lower) { return lower.top() - upper.bottom() - 1; };
+    const QRect heading = label("Start a timer");
+    const QRect subtitle = label("Choose the project and describe the work before the timer starts.");
+    const QRect project = dialog.project->geometry();
+    const QRect category = dialog.category->geometry();
+    const QRect notes = dialog.notes->geometry();
+    const QRect billable = dialog.billable->geometry();
+    const QRect cancel = dialog.cancel_button->geometry();
+    const QRect start = dialog.start_button->geometry();
+
+    EXPECT_EQ(heading.top(), 22);
+    EXPECT_EQ(heading.left(), 22);
+    EXPECT_EQ(gap(heading, subtitle), 6);
+    EXPECT_EQ(gap(subtitle, project), 18 + 7);
+    EXPECT_EQ(gap(project, category), 7 + 7);
+    EXPECT_EQ(gap(category, notes), 7 + 7);
+    EXPECT_EQ(gap(notes, billable), 7 + 7);
+    EXPECT_EQ(gap(billable, cancel), 7 + 16);
+    EXPECT_EQ(dialog.height() - cancel.bottom() - 1, 22);
+    EXPECT_EQ(cancel.top(), start.top());
+
+    EXPECT_EQ(project.left() - label("Category").right() - 1, 14);
+    EXPECT_EQ(start.left() - cancel.right() - 1, 5);
+    EXPECT_EQ(dialog.width() - start.right() - 1, 22);
+    EXPECT_EQ(dialog.width() - project.right() - 1, 22);
+    // Five lines of notes at least.
+    EXPECT_GE(notes.height(), dialog.notes->fontMetrics().lineSpacing() * 5);
 }
 
 TEST_F(QuickStart, EmptyContextLeavesNotesEmpty) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -94,6 +95,38 @@ TEST_F(MainWindow, ShellIsBuiltAsLaidOut) {
     EXPECT_EQ(app->status_line->parent(), header);
     EXPECT_EQ(app->status_text(), "Ready");
     EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The File menu's disabled entries are drawn in the theme's disabled text colour, not in INK.
+TEST_F(MainWindow, DisabledMenuEntriesLookDisabled) {
+    auto app = open();
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->backup_action->setEnabled(false);
+    app->restore_action->setEnabled(false);
+    QMenu* file = app->menuBar()->actions()[0]->menu();
+    file->popup(app->mapToGlobal(QPoint(10, 30)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+
+    const QImage image = file->grab().toImage();
+    const auto count = [&](QAction* action, const QColor& colour) {
+        int found = 0;
+        const QRect area = file->actionGeometry(action);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += image.pixelColor(x, y) == colour ? 1 : 0;
+        }
+        return found;
+    };
+    const QColor ink{QLatin1String(INK)};
+    const QColor disabled = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    EXPECT_GT(count(app->exit_action, ink), 0);
+    for (QAction* action : {app->backup_action, app->restore_action}) {
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_EQ(count(action, ink), 0);
+        EXPECT_GT(count(action, disabled), 0);
+    }
+    file->close();
 }
 
 TEST_F(MainWindow, StatusLineFollowsTheActiveTimerAtEveryRefresh) {

@@ -1,11 +1,18 @@
 // The named styles: the sheet selects on the style_class property and gives each its colours and font.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/choice_list.h"
 #include "ui/style.h"
 
 namespace quorvin {
@@ -89,6 +96,78 @@ TEST_F(Styled, FramesAndButtonsPaintTheirStateColours) {
     set_style_class(accent, "Danger.TButton");
     EXPECT_EQ(style_class(accent), "Danger.TButton");
     EXPECT_EQ(pixel(accent, QPoint(2, 2)), color(RED));
+}
+
+// How many pixels of the image inside `area` lie within a small distance of `colour`.
+int pixels_near(const QImage& image, const QColor& colour, QRect area = {}) {
+    if (area.isNull()) area = image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <=
+                12) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// States the style table leaves open come from the theme: a disabled control's text is drawn in the
+// theme's disabled colour, never in the INK (or WHITE) of the enabled control.
+TEST_F(Styled, DisabledControlsDrawTheThemesDisabledText) {
+    const QColor disabled_text = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    ASSERT_GT(disabled_text.lightness(), color(INK).lightness() + 60);
+    auto* choices = new ChoiceList;
+    choices->addItem(QStringLiteral("Acme Ltd  [M-1042]"));
+    const struct {
+        const char* name;
+        QWidget* widget;
+        const char* enabled_text;
+    } controls[] = {
+        {"plain button", add(new QPushButton(QStringLiteral("Edit")), nullptr), INK},
+        {"Danger button", add(new QPushButton(QStringLiteral("Delete")), "Danger.TButton"), WHITE},
+        {"label", add(new QLabel(QStringLiteral("Data file")), nullptr), INK},
+        {"check box", add(new QCheckBox(QStringLiteral("Billable")), nullptr), INK},
+        {"choice list", add(choices, nullptr), INK},
+    };
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.name);
+        pixel(control.widget, {0, 0});
+        // Focus would show the choice list's text selected, in other colours.
+        control.widget->clearFocus();
+        choices->lineEdit()->deselect();
+        const QImage enabled = control.widget->grab().toImage();
+        EXPECT_GT(pixels_near(enabled, color(control.enabled_text)), 0);
+
+        control.widget->setEnabled(false);
+        const QImage disabled = control.widget->grab().toImage();
+        EXPECT_EQ(pixels_near(disabled, color(control.enabled_text)), 0);
+        EXPECT_GT(pixels_near(disabled, disabled_text), 0);
+    }
+    // A disabled Danger button gives up its red as well.
+    EXPECT_EQ(pixels_near(controls[1].widget->grab().toImage(), color(RED)), 0);
+}
+
+// The same for the disabled entries of a menu, such as the File menu's backup and restore.
+TEST_F(Styled, DisabledMenuEntriesDrawTheThemesDisabledText) {
+    const QColor disabled_text = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenu menu(&window);
+    QAction* enabled = menu.addAction(QStringLiteral("Export CSV..."));
+    QAction* disabled = menu.addAction(QStringLiteral("Back up database..."));
+    disabled->setEnabled(false);
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+    const QImage image = menu.grab().toImage();
+    EXPECT_GT(pixels_near(image, color(INK), menu.actionGeometry(enabled)), 0);
+    EXPECT_EQ(pixels_near(image, color(INK), menu.actionGeometry(disabled)), 0);
+    EXPECT_GT(pixels_near(image, disabled_text, menu.actionGeometry(disabled)), 0);
+    menu.close();
 }
 
 TEST(Fonts, FallBackToInstalledFamilies) {

@@ -1,8 +1,11 @@
 // The table view of the tabs: columns, stretching, selection, rows, double-click.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -124,6 +127,53 @@ TEST(TableView, ManyRowsFillInOneReset) {
     EXPECT_TRUE(table.select_key("100000"));
     EXPECT_EQ(table.selected_key(), "100000");
     EXPECT_FALSE(table.select_key("100001"));
+}
+
+// The leftmost and rightmost columns of the image's dark (text) pixels within the given rows.
+std::pair<int, int> text_span(const QImage& image, int top, int bottom) {
+    int left = image.width();
+    int right = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).lightness() < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+// Selecting a row changes its colours and nothing else: its text stays where it was.
+TEST(TableView, SelectionChangesOnlyTheColours) {
+    QWidget window;
+    window.setStyleSheet(main_style_sheet());
+    auto* table = new TableView({{"date", "Date", 90}, {"project", "Project", 160}}, &window);
+    table->resize(300, 200);
+    std::vector<TableRow> rows;
+    for (const char* key : {"1", "2"})
+        rows.push_back({key, {"2024-05-06", "Acme"}});
+    table->set_rows(rows);
+    table->select_key("1");
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QImage image = table->view()->viewport()->grab().toImage();
+    const int row = TableView::ROW_HEIGHT;
+    EXPECT_EQ(image.pixelColor(2, row / 2), QColor(QLatin1String(SELECTED_ROW)));
+    EXPECT_EQ(image.pixelColor(2, row + row / 2), QColor(QLatin1String(WHITE)));
+    const auto selected = text_span(image, 0, row);
+    const auto unselected = text_span(image, row, 2 * row);
+    ASSERT_LE(selected.first, selected.second);
+    EXPECT_EQ(selected, unselected);
+    // The text itself is INK in both rows.
+    bool ink_in_selected = false;
+    for (int x = selected.first; x <= selected.second && !ink_in_selected; ++x) {
+        for (int y = 0; y < row && !ink_in_selected; ++y)
+            ink_in_selected = image.pixelColor(x, y) == QColor(QLatin1String(INK));
+    }
+    EXPECT_TRUE(ink_in_selected);
 }
 
 }  // namespace
