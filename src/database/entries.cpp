@@ -266,6 +266,8 @@ TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
         std::map<std::string, Decimal> sums;
         const Decimal seconds_per_hour(3600);
         const Decimal cents_hours(360000);
+        constexpr int128_t max_exact_product = static_cast<int128_t>(10'000'000'000'000'000'000ULL) *
+                                               static_cast<int128_t>(1'000'000'000);  // 10^28
         while (statement.step()) {
             const std::int64_t seconds = statement.column_int64(0);
             total_seconds += seconds;
@@ -274,7 +276,13 @@ TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
             billable_seconds += seconds;
             const std::int64_t rate_cents = statement.column_int64(3);
             // Each amount is carried unrounded (28 digits) into its currency's running sum, row by row.
-            const Decimal amount = Decimal(static_cast<int128_t>(seconds) * rate_cents) / cents_hours;
+            // The product is itself rounded to 28 digits before the division; a product that has
+            // no more digits than that is exact as it stands.
+            const int128_t product = static_cast<int128_t>(seconds) * rate_cents;
+            const Decimal amount = (product < max_exact_product && product > -max_exact_product
+                                        ? Decimal(product)
+                                        : Decimal(seconds) * Decimal(rate_cents)) /
+                                   cents_hours;
             sums.try_emplace(statement.column_text(2)).first->second += amount;
         }
         TotalsRecord record;

@@ -330,6 +330,15 @@ TEST_F(Entries, TotalsSumUnroundedAmountsAndRoundOnceHalfUp) {
     }
 }
 
+TEST_F(Entries, TotalsRoundAProductOfMoreThan28DigitsBeforeDividing) {
+    // 5349979066121302517 s x 2764576291551 cents has 32 digits; rounded to 28 digits first, the
+    // quotient by 360000 ends in ...505.9249..., and the exact product would give ...505.93.
+    const auto p = project("Large", "27645762915.51", "ZAR");
+    entry(p, "2024-05-06", "1");
+    shell("UPDATE time_entries SET duration_seconds = 5349979066121302517");
+    EXPECT_EQ(db->totals().amounts.at("ZAR").to_string(), "41084514684703090927693505.92");
+}
+
 TEST_F(Entries, TotalHoursAreDecimalWhileRowHoursAreDoubles) {
     const auto p = project("Acme");
     entry(p, "2024-05-06", "0.505");  // 1818 s
