@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "database/time_tracker_db.h"
+#include "platform/platform.h"
 
 namespace quorvin {
 
@@ -324,6 +325,7 @@ std::vector<EntryRow> TimeTrackerDB::query_entries(const EntryFilter& filter) {
             auto count = prepare_filtered(conn, COUNT_QUERIES, bound);
             if (count.step())
                 rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.column_int64(0))));
+            platform::advise_large_pages(rows.data(), rows.capacity() * sizeof(EntryRow));
         }
         auto statement = prepare_filtered(conn, ENTRY_ROWS_QUERIES, bound);
         EntryRowReader reader;

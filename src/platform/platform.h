@@ -1,6 +1,7 @@
 // What differs between operating systems, behind one small interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,5 +38,10 @@ void copy_file_with_times(const std::filesystem::path& from, const std::filesyst
 // cannot outlive a crash with an empty or partial file behind the new name. Failures leave as
 // std::filesystem::filesystem_error.
 void flush_to_disk(const std::filesystem::path& path);
+
+// Asks the system to back a large buffer that is about to be filled with large pages, which cost one
+// page fault each instead of hundreds. Only a hint: nothing changes where the system has no such
+// pages or the buffer is small.
+void advise_large_pages(void* data, std::size_t bytes) noexcept;
 
 }  // namespace quorvin::platform
