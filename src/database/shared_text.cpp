@@ -2,7 +2,9 @@
 #include "database/shared_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
 
 namespace quorvin {
 
@@ -25,15 +27,16 @@ SharedText::SharedText(std::string_view text) {
         bytes_[TAG] = static_cast<char>(text.size());
         return;
     }
+    if (text.size() > UINT32_MAX) throw std::length_error("text too long");
     Block* block = Block::make(text.size());
     std::memcpy(block->chars(), text.data(), text.size());
-    new (this) SharedText(block, 0, text.size());
+    set_shared(block, 0, text.size());
 }
 
 SharedText TextArena::make(std::string_view text) {
     if (text.size() <= SharedText::INLINE_CAPACITY) return SharedText(text);
     if (block_ == nullptr || block_->capacity - used_ < text.size() || used_ >= SharedText::MAX_OFFSET) {
-        if (text.size() > block_bytes_ / 4) return SharedText(text);  // a long text gets its own block
+        if (text.size() > block_bytes_ / 4) return SharedText(text);  // its own block
         if (block_ != nullptr) SharedText::Block::release(block_);
         block_ = SharedText::Block::make(block_bytes_);
         used_ = 0;

@@ -17,11 +17,12 @@ namespace quorvin {
 
 class TextArena;
 
-// A read-only text of 16 bytes. Up to 15 bytes are held inline; a longer text lives in a
-// reference-counted block that many texts can share (the block of a whole query result, or a text
-// repeated on many rows), so copying never copies the characters. It reads as a std::string_view and
-// converts to std::string, so that code written for std::string fields keeps working: comparisons,
-// empty(), size(), streaming and fmt.
+// A read-only text of 16 bytes (of at most 4 GiB; SQLite's texts stay far below that). Up to 15 bytes are
+// held inline; a longer text lives in a reference-counted block that many texts can share (the block of a
+// whole query result, or a text repeated on many rows), so copying never copies the characters. It reads as a
+// std::string_view and converts to std::string, so that code written for std::string fields keeps working:
+// comparisons, empty(), size(), find(), substr(), streaming and fmt. The characters are not followed by a NUL
+// byte, so there is no c_str(): pass data() and size(), or the string_view.
 class SharedText {
 public:
     static constexpr std::size_t INLINE_CAPACITY = 15;
@@ -66,6 +67,17 @@ public:
     std::size_t find(char c, std::size_t from = 0) const noexcept { return view().find(c, from); }
     std::size_t find(std::string_view text, std::size_t from = 0) const noexcept {
         return view().find(text, from);
+    }
+    std::size_t rfind(char c, std::size_t from = std::string_view::npos) const noexcept {
+        return view().rfind(c, from);
+    }
+    bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
+    bool ends_with(std::string_view suffix) const noexcept { return view().ends_with(suffix); }
+    char front() const noexcept { return data()[0]; }
+    char back() const noexcept { return data()[size() - 1]; }
+    // A copy of a part, as std::string::substr gives.
+    std::string substr(std::size_t from, std::size_t count = std::string_view::npos) const {
+        return std::string(view().substr(from, count));
     }
     int compare(std::string_view other) const noexcept { return view().compare(other); }
     std::string str() const { return std::string(view()); }
@@ -128,6 +140,9 @@ private:
 
     // A text in `block` at `offset`; the reference is taken over from the caller.
     SharedText(Block* block, std::size_t offset, std::size_t size) noexcept {
+        set_shared(block, offset, size);
+    }
+    void set_shared(Block* block, std::size_t offset, std::size_t size) noexcept {
         std::memcpy(bytes_, &block, sizeof block);
         const auto size32 = static_cast<std::uint32_t>(size);
         std::memcpy(bytes_ + 8, &size32, 4);
