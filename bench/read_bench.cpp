@@ -96,7 +96,7 @@ void run(int entries, int runs) {
     if (const char* kb = std::getenv("QUORVIN_BENCH_CACHE_KB"))
         db.read([&](sqlite::Connection& conn) { conn.exec(fmt::format("PRAGMA cache_size = -{}", kb)); });
     for (const Range& range : RANGES) {
-        std::vector<double> floor, query, totals, prepare, sum;
+        std::vector<double> floor, query, totals, prepare, sum, of_rows, sum_of_rows;
         std::size_t rows = 0;
         // One untimed round warms the page cache; then the four are timed in turn, round by round, so
         // that the machine's noise falls on all of them alike.
@@ -115,6 +115,10 @@ void run(int entries, int runs) {
             start = Clock::now();
             const std::vector<ReportRow> report = prepare_report(result);
             const double p = ms_since(start);
+            start = Clock::now();
+            const TotalsRecord from_rows = totals_of(result);
+            const double o = ms_since(start);
+            if (from_rows.entry_count != record.entry_count) throw std::runtime_error("totals differ");
             if (result.size() != rows || report.size() != rows) throw std::runtime_error("row counts differ");
             if (round < 0) continue;
             floor.push_back(f);
@@ -122,11 +126,14 @@ void run(int entries, int runs) {
             totals.push_back(t);
             prepare.push_back(p);
             sum.push_back(q + t + p);
+            of_rows.push_back(o);
+            sum_of_rows.push_back(q + o + p);
         }
         const double floor_ms = median(floor);
-        fmt::print("{:>9} {:<10} {:>8} | {:9.1f} | {:9.1f} {:9.1f} {:9.1f} | {:9.1f} {:6.2f}x\n", entries,
-                   range.label, rows, floor_ms, median(query), median(totals), median(prepare), median(sum),
-                   median(sum) / floor_ms);
+        fmt::print(
+            "{:>9} {:<10} {:>8} | {:9.1f} | {:9.1f} {:9.1f} {:9.1f} | {:9.1f} {:6.2f}x | {:9.1f} {:6.2f}x\n",
+            entries, range.label, rows, floor_ms, median(query), median(totals), median(prepare), median(sum),
+            median(sum) / floor_ms, median(of_rows), median(sum_of_rows) / floor_ms);
         std::fflush(stdout);
     }
 }
@@ -149,10 +156,11 @@ int main(int argc, char** argv) {
     }
     fmt::print(
         "Medians of {} runs (3x for the date ranges), thread CPU milliseconds; ratio = (query_entries + "
-        "totals + prepare_report) / floor\n",
+        "totals + prepare_report) / floor;\nthe last ratio takes totals_of(rows) in place of totals()\n",
         runs);
-    fmt::print("{:>9} {:<10} {:>8} | {:>9} | {:>9} {:>9} {:>9} | {:>9} {:>7}\n", "entries", "range", "rows",
-               "floor", "query", "totals", "prepare", "q+t+p", "ratio");
+    fmt::print("{:>9} {:<10} {:>8} | {:>9} | {:>9} {:>9} {:>9} | {:>9} {:>7} | {:>9} {:>7}\n", "entries",
+               "range", "rows", "floor", "query", "totals", "prepare", "q+t+p", "ratio", "totals_of",
+               "ratio");
     quorvin::bench::run(100000, runs);
     if (million) quorvin::bench::run(1000000, std::max(1, runs / 2));
     return 0;

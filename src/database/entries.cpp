@@ -258,6 +258,51 @@ struct BillableRow {
     std::size_t currency = 0;
 };
 
+// The amount of one billable entry, unrounded (28 digits). The product is itself rounded to 28 digits
+// before the division; a product that has no more digits than that is exact as it stands.
+Decimal entry_amount(std::int64_t seconds, std::int64_t rate_cents) {
+    static const Decimal cents_hours(360000);
+    constexpr int128_t max_exact_product =
+        static_cast<int128_t>(10'000'000'000'000'000'000ULL) * static_cast<int128_t>(1'000'000'000);  // 10^28
+    const int128_t product = static_cast<int128_t>(seconds) * rate_cents;
+    return (product < max_exact_product && product > -max_exact_product
+                ? Decimal(product)
+                : Decimal(seconds) * Decimal(rate_cents)) /
+           cents_hours;
+}
+
+// Each currency's running sum of amounts, added row by row in the query's order.
+class AmountSums {
+public:
+    void add(std::size_t currency, std::int64_t seconds, std::int64_t rate_cents) {
+        if (currency >= sums_.size()) sums_.resize(currency + 1);
+        std::optional<Decimal>& sum = sums_[currency];
+        const Decimal amount = entry_amount(seconds, rate_cents);
+        sum = sum ? *sum + amount : Decimal() + amount;
+    }
+
+    // The record, with currency i named currencies[i].
+    TotalsRecord finish(int128_t total_seconds, int128_t billable_seconds, std::int64_t count,
+                        const std::vector<std::string>& currencies) const {
+        static const Decimal seconds_per_hour(3600);
+        TotalsRecord record;
+        record.hours = Decimal(total_seconds) / seconds_per_hour;
+        record.billable_hours = Decimal(billable_seconds) / seconds_per_hour;
+        record.non_billable_hours = Decimal(total_seconds - billable_seconds) / seconds_per_hour;
+        for (std::size_t i = 0; i < sums_.size(); ++i) {
+            if (!sums_[i]) continue;
+            // A sum too large to carry two decimals within 28 digits is already a whole number.
+            record.amounts.emplace(currencies[i],
+                                   sums_[i]->quantize(-2, Rounding::half_up).value_or(*sums_[i]));
+        }
+        record.entry_count = count;
+        return record;
+    }
+
+private:
+    std::vector<std::optional<Decimal>> sums_;
+};
+
 }  // namespace
 
 std::int64_t TimeTrackerDB::add_entry(const NewEntry& entry) {
@@ -402,36 +447,27 @@ TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
                       return c != 0 ? c > 0 : a.id > b.id;
                   });
 
-        std::vector<std::optional<Decimal>> sums(currencies.size());
-        const Decimal seconds_per_hour(3600);
-        const Decimal cents_hours(360000);
-        constexpr int128_t max_exact_product = static_cast<int128_t>(10'000'000'000'000'000'000ULL) *
-                                               static_cast<int128_t>(1'000'000'000);  // 10^28
-        for (const BillableRow& row : billable_rows) {
-            // Each amount is carried unrounded (28 digits) into its currency's running sum, row by row.
-            // The product is itself rounded to 28 digits before the division; a product that has
-            // no more digits than that is exact as it stands.
-            const int128_t product = static_cast<int128_t>(row.seconds) * row.rate_cents;
-            const Decimal amount = (product < max_exact_product && product > -max_exact_product
-                                        ? Decimal(product)
-                                        : Decimal(row.seconds) * Decimal(row.rate_cents)) /
-                                   cents_hours;
-            std::optional<Decimal>& sum = sums[row.currency];
-            sum = sum ? *sum + amount : Decimal() + amount;
-        }
-        TotalsRecord record;
-        record.hours = Decimal(total_seconds) / seconds_per_hour;
-        record.billable_hours = Decimal(billable_seconds) / seconds_per_hour;
-        record.non_billable_hours = Decimal(total_seconds - billable_seconds) / seconds_per_hour;
-        for (std::size_t i = 0; i < currencies.size(); ++i) {
-            if (!sums[i]) continue;
-            // A sum too large to carry two decimals within 28 digits is already a whole number.
-            record.amounts.emplace(currencies[i],
-                                   sums[i]->quantize(-2, Rounding::half_up).value_or(*sums[i]));
-        }
-        record.entry_count = count;
-        return record;
+        AmountSums sums;
+        for (const BillableRow& row : billable_rows)
+            sums.add(row.currency, row.seconds, row.rate_cents);
+        return sums.finish(total_seconds, billable_seconds, count, currencies);
     });
+}
+
+TotalsRecord totals_of(std::span<const EntryRow> rows) {
+    int128_t total_seconds = 0;
+    int128_t billable_seconds = 0;
+    std::vector<std::string> currencies;
+    AmountSums sums;
+    for (const EntryRow& row : rows) {
+        total_seconds += row.duration_seconds;
+        if (row.billable != 1) continue;
+        billable_seconds += row.duration_seconds;
+        auto known = std::find(currencies.begin(), currencies.end(), row.currency.view());
+        if (known == currencies.end()) known = currencies.emplace(currencies.end(), row.currency.view());
+        sums.add(static_cast<std::size_t>(known - currencies.begin()), row.duration_seconds, row.rate_cents);
+    }
+    return sums.finish(total_seconds, billable_seconds, static_cast<std::int64_t>(rows.size()), currencies);
 }
 
 }  // namespace quorvin

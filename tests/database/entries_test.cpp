@@ -330,6 +330,19 @@ TEST_F(Entries, TotalsSumUnroundedAmountsAndRoundOnceHalfUp) {
     }
 }
 
+// totals_of(query_entries(filter)) is the same record as totals(filter), field by field.
+void expect_same_totals(TimeTrackerDB& db, const EntryFilter& filter) {
+    const TotalsRecord read = db.totals(filter);
+    const TotalsRecord of_rows = totals_of(db.query_entries(filter));
+    EXPECT_EQ(of_rows.hours.to_string(), read.hours.to_string());
+    EXPECT_EQ(of_rows.billable_hours.to_string(), read.billable_hours.to_string());
+    EXPECT_EQ(of_rows.non_billable_hours.to_string(), read.non_billable_hours.to_string());
+    EXPECT_EQ(of_rows.entry_count, read.entry_count);
+    ASSERT_EQ(of_rows.amounts.size(), read.amounts.size());
+    for (const auto& [currency, amount] : read.amounts)
+        EXPECT_EQ(of_rows.amounts.at(currency).to_string(), amount.to_string()) << currency;
+}
+
 TEST_F(Entries, TotalsRoundAProductOfMoreThan28DigitsBeforeDividing) {
     // 5349979066121302517 s x 2764576291551 cents has 32 digits; rounded to 28 digits first, the
     // quotient by 360000 ends in ...505.9249..., and the exact product would give ...505.93.
@@ -337,6 +350,7 @@ TEST_F(Entries, TotalsRoundAProductOfMoreThan28DigitsBeforeDividing) {
     entry(p, "2024-05-06", "1");
     shell("UPDATE time_entries SET duration_seconds = 5349979066121302517");
     EXPECT_EQ(db->totals().amounts.at("ZAR").to_string(), "41084514684703090927693505.92");
+    expect_same_totals(*db, {});
 }
 
 TEST_F(Entries, TotalsAddAmountsInTheQueryOrderWhateverTheStorageOrder) {
@@ -353,6 +367,15 @@ TEST_F(Entries, TotalsAddAmountsInTheQueryOrderWhateverTheStorageOrder) {
     // With the filter the rows come through another index, in another order; the sum is the same.
     EXPECT_EQ(db->totals({.date_from = "2024-01-01"}).amounts.at("USD").to_string(),
               "1000000000000000000000000001");
+    // Rows already read give the same totals; unbilled rows and a currency without billable rows too.
+    const auto unbilled = project("Unbilled", "10", "EUR");
+    entry(unbilled, "2024-01-03", "2", "General", false);
+    entry(small, "2024-01-03", "0.5", "General", false);
+    for (const EntryFilter& filter :
+         {EntryFilter{}, EntryFilter{.date_from = "2024-01-02"}, EntryFilter{.project_id = small},
+          EntryFilter{.billable = false}, EntryFilter{.category = "none"}}) {
+        expect_same_totals(*db, filter);
+    }
 }
 
 TEST_F(Entries, QueryRowsShareRepeatedTextsAndKeepEveryValue) {
