@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
+#include "bench_data.h"
 #include "database/time_tracker_db.h"
 
 extern char** environ;
@@ -27,11 +27,7 @@ extern char** environ;
 namespace quorvin {
 namespace {
 
-constexpr int PROJECTS = 50;
 constexpr int ENTRIES = 100000;
-constexpr std::string_view CURRENCIES[] = {"USD", "EUR", "ZAR", "GBP", "JPY"};
-constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
-                                           "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
 
 // The statements the store runs for totals and for entry rows without filter values.
 constexpr const char* TOTALS_SQL =
@@ -42,44 +38,6 @@ constexpr const char* ROWS_SQL =
     "e.started_at, e.ended_at, e.reconstructed, e.seed_key, e.created_at, e.updated_at, "
     "p.name, p.reference, p.currency, p.rate_cents "
     "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id ORDER BY e.entry_date DESC, e.id DESC;";
-
-void fill(TimeTrackerDB& db) {
-    std::mt19937_64 random(20240506);
-    for (int i = 0; i < PROJECTS; ++i) {
-        db.add_project({.name = fmt::format("Client {:02}", i),
-                        .reference = fmt::format("M-{}", 1000 + i),
-                        .billing_rate = fmt::format("{}.{:02}", 40 + (i * 7) % 160, (i * 37) % 100),
-                        .currency = std::string(CURRENCIES[i % std::size(CURRENCIES)]),
-                        .active = i % 10 != 9,
-                        .notes = ""});
-    }
-    const std::chrono::sys_days first{std::chrono::year{2015} / 1 / 1};
-    const int days = (std::chrono::sys_days{std::chrono::year{2025} / 1 / 1} - first).count();
-    db.transaction([&](Transaction& tx) {
-        auto insert = tx.prepare(
-            "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
-            "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?)");
-        for (int i = 0; i < ENTRIES; ++i) {
-            const std::chrono::year_month_day date{first + std::chrono::days(random() % days)};
-            const std::string day =
-                fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()),
-                            static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-            const std::int64_t seconds = 1 + static_cast<std::int64_t>(random() % 28800);
-            const bool timed = random() % 2 == 0;
-            const std::optional<std::string> started =
-                timed ? std::optional<std::string>(day + "T09:00:00+00:00") : std::nullopt;
-            const std::string stamp = day + "T18:00:00+00:00";
-            insert.bind_all(static_cast<std::int64_t>(1 + random() % PROJECTS), day, seconds,
-                            CATEGORIES[random() % std::size(CATEGORIES)],
-                            fmt::format("Work item {} for the client", i), std::int64_t{random() % 5 != 0},
-                            started, started ? std::optional<std::string>(stamp) : std::nullopt, stamp,
-                            stamp);
-            tx.execute(insert);
-            insert.reset();
-        }
-    });
-}
 
 class Data {
 public:
@@ -94,7 +52,7 @@ public:
         }
         const bool exists = std::filesystem::exists(file_);
         db_ = std::make_unique<TimeTrackerDB>(file_);
-        if (!exists) fill(*db_);
+        if (!exists) bench::fill(*db_, ENTRIES);
     }
     ~Data() {
         db_.reset();

@@ -593,9 +593,20 @@ std::optional<Decimal> Decimal::from_string(std::string_view text) {
 }
 
 std::string Decimal::shortest_text(double value) {
+    // The scientific form always carries the shortest round-trip digits; the general form would
+    // write large whole numbers in fixed notation with every digit of the binary value instead.
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    const auto scientific =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(scientific.ptr - buffer.data()));
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    if (exponent < -4 || exponent >= 16) return std::string(text);
+    // Between 1e-4 and 1e16 the fixed form is used; there it has exactly the same digits.
+    const auto fixed =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    return std::string(buffer.data(), fixed.ptr);
 }
 
 Decimal Decimal::from_double(double value) {

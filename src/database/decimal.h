@@ -60,7 +60,8 @@ public:
     // The shortest decimal text that reads back as the same double, held exactly (75.5 -> 75.5).
     // The double must be finite.
     static Decimal from_double(double value);
-    // That shortest round-trip text itself ("75.5", "0.0002777777777777778", "1e+22").
+    // That shortest round-trip text itself: fixed notation from 1e-4 up to below 1e16, scientific
+    // otherwise ("75.5", "0.0002777777777777778", "1e+22", "9.20738049367939e+16").
     static std::string shortest_text(double value);
 
     friend Decimal operator+(const Decimal& a, const Decimal& b);

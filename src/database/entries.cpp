@@ -1,7 +1,10 @@
 // The store's operations on time entries: changes, the filtered query, categories and totals.
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "database/time_tracker_db.h"
+#include "platform/platform.h"
 
 namespace quorvin {
 
@@ -35,10 +38,16 @@ constexpr std::string_view ENTRY_ROWS_SELECT =
     "p.name, p.reference, p.currency, p.rate_cents "
     "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id";
 
-// Totals need only these columns of the same rows, in the same order (the sums are formed row by row).
+// Totals need only these columns of the same rows. The amounts are summed in the rows' order, but the
+// rows are read in whatever order is quickest and put in order in memory (only the billable ones,
+// which are all that the order matters for); a walk through the date index fetches each row apart.
 constexpr std::string_view TOTALS_SELECT =
-    "SELECT e.duration_seconds, e.billable, p.currency, p.rate_cents "
-    "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id";
+    "SELECT e.entry_date, e.id, e.duration_seconds, e.billable, e.project_id FROM time_entries AS e";
+// Read while the totals statement is active, so that they see the same state of the file.
+constexpr std::string_view TOTALS_PROJECT = "SELECT currency, rate_cents FROM projects WHERE id = ?";
+
+// The number of rows, to size the result once.
+constexpr std::string_view COUNT_SELECT = "SELECT count(*) FROM time_entries AS e";
 
 constexpr std::array<std::string_view, 5> FILTER_CONDITIONS = {
     "e.entry_date >= ?1", "e.entry_date <= ?2", "e.project_id = ?3", "e.category = ?4", "e.billable = ?5",
@@ -57,7 +66,8 @@ struct SqlText {
     constexpr std::string_view view() const { return {chars.data(), size}; }
 };
 
-constexpr std::array<SqlText, FILTER_COMBINATIONS> filtered_queries(std::string_view select) {
+constexpr std::array<SqlText, FILTER_COMBINATIONS> filtered_queries(std::string_view select,
+                                                                    std::string_view order = ENTRY_ORDER) {
     std::array<SqlText, FILTER_COMBINATIONS> queries{};
     for (unsigned mask = 0; mask < FILTER_COMBINATIONS; ++mask) {
         SqlText& query = queries[mask];
@@ -69,13 +79,14 @@ constexpr std::array<SqlText, FILTER_COMBINATIONS> filtered_queries(std::string_
             query.append(FILTER_CONDITIONS[i]);
             first = false;
         }
-        query.append(ENTRY_ORDER);
+        query.append(order);
     }
     return queries;
 }
 
 constexpr auto ENTRY_ROWS_QUERIES = filtered_queries(ENTRY_ROWS_SELECT);
-constexpr auto TOTALS_QUERIES = filtered_queries(TOTALS_SELECT);
+constexpr auto TOTALS_QUERIES = filtered_queries(TOTALS_SELECT, "");
+constexpr auto COUNT_QUERIES = filtered_queries(COUNT_SELECT, "");
 
 enum FilterBit : unsigned { FROM = 1, TO = 2, PROJECT = 4, CATEGORY = 8, BILLABLE = 16 };
 
@@ -149,10 +160,8 @@ double amount_of(std::int64_t seconds, std::int64_t rate_cents) {
     return static_cast<double>(static_cast<long double>(product) / 360000.0L);
 }
 
-// The thirteen columns of an entry, in table order, from the first columns of a result row; shared
-// by the entry record and the entry row, which both begin with them.
-template <typename Row>
-void read_entry_fields(const sqlite::Statement& statement, Row& row) {
+// The thirteen columns of an entry, in table order, from the first columns of a result row.
+void read_entry_fields(const sqlite::Statement& statement, EntryRecord& row) {
     row.id = statement.column_int64(0);
     row.project_id = statement.column_int64(1);
     row.entry_date = statement.column_text(2);
@@ -167,6 +176,132 @@ void read_entry_fields(const sqlite::Statement& statement, Row& row) {
     row.created_at = statement.column_text(11);
     row.updated_at = statement.column_text(12);
 }
+
+// Builds the rows of one query result: texts read as views and stored once, a project's texts shared
+// by all of its rows, equal time stamps of a row shared, repeated long categories shared.
+class EntryRowReader {
+public:
+    void read(const sqlite::Statement& statement, EntryRow& row) {
+        row.id = statement.column_int64(0);
+        row.project_id = statement.column_int64(1);
+        row.entry_date = texts_.make(statement.column_view(2));
+        row.duration_seconds = statement.column_int64(3);
+        row.category = category(statement.column_view(4));
+        row.notes = texts_.make(statement.column_view(5));
+        row.billable = statement.column_int64(6);
+        row.reconstructed = statement.column_int64(9);
+        if (!statement.is_null(10)) row.seed_key = texts_.make(statement.column_view(10));
+        row.created_at = texts_.make(statement.column_view(11));
+        row.updated_at = stamp(statement.column_view(12), row);
+        if (!statement.is_null(7)) row.started_at = stamp(statement.column_view(7), row);
+        if (!statement.is_null(8)) row.ended_at = stamp(statement.column_view(8), row);
+        const Project& project = project_of(statement, row.project_id);
+        row.project_name = project.name;
+        row.reference = project.reference;
+        row.currency = project.currency;
+        row.rate_cents = statement.column_int64(16);
+        row.hours = hours_of(row.duration_seconds);
+        row.amount = row.billable == 1 ? amount_of(row.duration_seconds, row.rate_cents) : 0.0;
+    }
+
+private:
+    struct Project {
+        SharedText name;
+        SharedText reference;
+        SharedText currency;
+    };
+
+    // Within one result a project's columns are the same on every row.
+    const Project& project_of(const sqlite::Statement& statement, std::int64_t id) {
+        if (last_ != nullptr && last_id_ == id) return *last_;
+        auto [found, inserted] = projects_.try_emplace(id);
+        if (inserted) {
+            found->second =
+                Project{texts_.make(statement.column_view(13)), texts_.make(statement.column_view(14)),
+                        texts_.make(statement.column_view(15))};
+        }
+        last_id_ = id;
+        last_ = &found->second;
+        return found->second;
+    }
+
+    // Time stamps of one row are often equal (created and updated, a timer's end and the creation).
+    SharedText stamp(std::string_view text, const EntryRow& row) {
+        if (text == row.created_at.view()) return row.created_at;
+        if (text == row.updated_at.view()) return row.updated_at;
+        return texts_.make(text);
+    }
+
+    SharedText category(std::string_view text) {
+        if (text.size() <= SharedText::INLINE_CAPACITY) return SharedText(text);
+        const auto found = categories_.find(text);
+        if (found != categories_.end()) return found->second;
+        SharedText made = texts_.make(text);
+        categories_.emplace(made.view(), made);  // the key views the text's own lasting storage
+        return made;
+    }
+
+    TextArena texts_;
+    std::unordered_map<std::int64_t, Project> projects_;
+    std::int64_t last_id_ = 0;
+    const Project* last_ = nullptr;
+    std::unordered_map<std::string_view, SharedText> categories_;
+};
+
+// One billable row for the totals: where it goes in the order, and its amount's operands.
+struct BillableRow {
+    std::uint32_t date_offset = 0;
+    std::uint32_t date_size = 0;
+    std::int64_t id = 0;
+    std::int64_t seconds = 0;
+    std::int64_t rate_cents = 0;
+    std::size_t currency = 0;
+};
+
+// The amount of one billable entry, unrounded (28 digits). The product is itself rounded to 28 digits
+// before the division; a product that has no more digits than that is exact as it stands.
+Decimal entry_amount(std::int64_t seconds, std::int64_t rate_cents) {
+    static const Decimal cents_hours(360000);
+    constexpr int128_t max_exact_product =
+        static_cast<int128_t>(10'000'000'000'000'000'000ULL) * static_cast<int128_t>(1'000'000'000);  // 10^28
+    const int128_t product = static_cast<int128_t>(seconds) * rate_cents;
+    return (product < max_exact_product && product > -max_exact_product
+                ? Decimal(product)
+                : Decimal(seconds) * Decimal(rate_cents)) /
+           cents_hours;
+}
+
+// Each currency's running sum of amounts, added row by row in the query's order.
+class AmountSums {
+public:
+    void add(std::size_t currency, std::int64_t seconds, std::int64_t rate_cents) {
+        if (currency >= sums_.size()) sums_.resize(currency + 1);
+        std::optional<Decimal>& sum = sums_[currency];
+        const Decimal amount = entry_amount(seconds, rate_cents);
+        sum = sum ? *sum + amount : Decimal() + amount;
+    }
+
+    // The record, with currency i named currencies[i].
+    TotalsRecord finish(int128_t total_seconds, int128_t billable_seconds, std::int64_t count,
+                        const std::vector<std::string>& currencies) const {
+        static const Decimal seconds_per_hour(3600);
+        TotalsRecord record;
+        record.hours = Decimal(total_seconds) / seconds_per_hour;
+        record.billable_hours = Decimal(billable_seconds) / seconds_per_hour;
+        record.non_billable_hours = Decimal(total_seconds - billable_seconds) / seconds_per_hour;
+        for (std::size_t i = 0; i < sums_.size(); ++i) {
+            if (!sums_[i]) continue;
+            // A sum too large to carry two decimals within 28 digits is already a whole number.
+            record.amounts.emplace(currencies[i],
+                                   sums_[i]->quantize(-2, Rounding::half_up).value_or(*sums_[i]));
+        }
+        record.entry_count = count;
+        return record;
+    }
+
+private:
+    std::vector<std::optional<Decimal>> sums_;
+};
 
 }  // namespace
 
@@ -229,18 +364,18 @@ void TimeTrackerDB::delete_entry(std::int64_t entry_id) {
 std::vector<EntryRow> TimeTrackerDB::query_entries(const EntryFilter& filter) {
     const BoundFilter bound = check_filter(filter);
     return read([&](sqlite::Connection& conn) {
-        auto statement = prepare_filtered(conn, ENTRY_ROWS_QUERIES, bound);
         std::vector<EntryRow> rows;
-        while (statement.step()) {
-            EntryRow& row = rows.emplace_back();
-            read_entry_fields(statement, row);
-            row.project_name = statement.column_text(13);
-            row.reference = statement.column_text(14);
-            row.currency = statement.column_text(15);
-            row.rate_cents = statement.column_int64(16);
-            row.hours = hours_of(row.duration_seconds);
-            row.amount = row.billable == 1 ? amount_of(row.duration_seconds, row.rate_cents) : 0.0;
+        {
+            // Sized once: growing by doubling would briefly hold the rows twice.
+            auto count = prepare_filtered(conn, COUNT_QUERIES, bound);
+            if (count.step())
+                rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.column_int64(0))));
+            platform::advise_large_pages(rows.data(), rows.capacity() * sizeof(EntryRow));
         }
+        auto statement = prepare_filtered(conn, ENTRY_ROWS_QUERIES, bound);
+        EntryRowReader reader;
+        while (statement.step())
+            reader.read(statement, rows.emplace_back());
         return rows;
     });
 }
@@ -259,35 +394,80 @@ TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
     const BoundFilter bound = check_filter(filter);
     return read([&](sqlite::Connection& conn) {
         auto statement = prepare_filtered(conn, TOTALS_QUERIES, bound);
+        auto project_query = conn.prepare(TOTALS_PROJECT);
+        struct Project {
+            bool exists = false;
+            std::size_t currency = 0;
+            std::int64_t rate_cents = 0;
+        };
+        std::unordered_map<std::int64_t, Project> projects;
+        std::vector<std::string> currencies;
+        std::vector<BillableRow> billable_rows;
+        std::string dates;
+
         // Seconds add up exactly as integers; 128 bits hold any realistic number of 64-bit durations.
         int128_t total_seconds = 0;
         int128_t billable_seconds = 0;
         std::int64_t count = 0;
-        std::map<std::string, Decimal> sums;
-        const Decimal seconds_per_hour(3600);
-        const Decimal cents_hours(360000);
         while (statement.step()) {
-            const std::int64_t seconds = statement.column_int64(0);
+            const std::int64_t project_id = statement.column_int64(4);
+            auto [found, inserted] = projects.try_emplace(project_id);
+            Project& project = found->second;
+            if (inserted) {
+                project_query.reset();
+                project_query.bind(1, project_id);
+                if (project_query.step()) {
+                    project.exists = true;
+                    const std::string_view currency = project_query.column_view(0);
+                    const auto known = std::find(currencies.begin(), currencies.end(), currency);
+                    project.currency = static_cast<std::size_t>(known - currencies.begin());
+                    if (known == currencies.end()) currencies.emplace_back(currency);
+                    project.rate_cents = project_query.column_int64(1);
+                }
+            }
+            if (!project.exists) continue;  // as the join with the projects leaves it out
+            const std::int64_t seconds = statement.column_int64(2);
             total_seconds += seconds;
             ++count;
-            if (statement.column_int64(1) != 1) continue;
+            if (statement.column_int64(3) != 1) continue;
             billable_seconds += seconds;
-            const std::int64_t rate_cents = statement.column_int64(3);
-            // Each amount is carried unrounded (28 digits) into its currency's running sum, row by row.
-            const Decimal amount = Decimal(static_cast<int128_t>(seconds) * rate_cents) / cents_hours;
-            sums.try_emplace(statement.column_text(2)).first->second += amount;
+            const std::string_view date = statement.column_view(0);
+            billable_rows.push_back({static_cast<std::uint32_t>(dates.size()),
+                                     static_cast<std::uint32_t>(date.size()), statement.column_int64(1),
+                                     seconds, project.rate_cents, project.currency});
+            dates += date;
         }
-        TotalsRecord record;
-        record.hours = Decimal(total_seconds) / seconds_per_hour;
-        record.billable_hours = Decimal(billable_seconds) / seconds_per_hour;
-        record.non_billable_hours = Decimal(total_seconds - billable_seconds) / seconds_per_hour;
-        for (auto& [currency, sum] : sums) {
-            // A sum too large to carry two decimals within 28 digits is already a whole number.
-            record.amounts.emplace(currency, sum.quantize(-2, Rounding::half_up).value_or(sum));
-        }
-        record.entry_count = count;
-        return record;
+
+        // The query's order: newest date first, then highest id.
+        const std::string_view all_dates = dates;
+        std::sort(billable_rows.begin(), billable_rows.end(),
+                  [&](const BillableRow& a, const BillableRow& b) {
+                      const int c = all_dates.substr(a.date_offset, a.date_size)
+                                        .compare(all_dates.substr(b.date_offset, b.date_size));
+                      return c != 0 ? c > 0 : a.id > b.id;
+                  });
+
+        AmountSums sums;
+        for (const BillableRow& row : billable_rows)
+            sums.add(row.currency, row.seconds, row.rate_cents);
+        return sums.finish(total_seconds, billable_seconds, count, currencies);
     });
+}
+
+TotalsRecord totals_of(std::span<const EntryRow> rows) {
+    int128_t total_seconds = 0;
+    int128_t billable_seconds = 0;
+    std::vector<std::string> currencies;
+    AmountSums sums;
+    for (const EntryRow& row : rows) {
+        total_seconds += row.duration_seconds;
+        if (row.billable != 1) continue;
+        billable_seconds += row.duration_seconds;
+        auto known = std::find(currencies.begin(), currencies.end(), row.currency.view());
+        if (known == currencies.end()) known = currencies.emplace(currencies.end(), row.currency.view());
+        sums.add(static_cast<std::size_t>(known - currencies.begin()), row.duration_seconds, row.rate_cents);
+    }
+    return sums.finish(total_seconds, billable_seconds, static_cast<std::int64_t>(rows.size()), currencies);
 }
 
 }  // namespace quorvin

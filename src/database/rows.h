@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/decimal.h"
+#include "database/shared_text.h"
 #include "database/validation.h"
 
 namespace quorvin {
@@ -67,23 +68,25 @@ struct EntryRecord {
 };
 
 // One row of query_entries: the entry, its project's fields and two display doubles.
+// Texts are SharedTexts (read as std::string_view, convert to std::string): a result of many rows keeps
+// its longer texts in a few shared blocks, and a project's texts once for all of its rows.
 struct EntryRow {
     std::int64_t id = 0;
     std::int64_t project_id = 0;
-    std::string entry_date;
+    SharedText entry_date;
     std::int64_t duration_seconds = 0;
-    std::string category;
-    std::string notes;
+    SharedText category;
+    SharedText notes;
     std::int64_t billable = 1;
-    std::optional<std::string> started_at;
-    std::optional<std::string> ended_at;
+    std::optional<SharedText> started_at;
+    std::optional<SharedText> ended_at;
     std::int64_t reconstructed = 0;
-    std::optional<std::string> seed_key;
-    std::string created_at;
-    std::string updated_at;
-    std::string project_name;
-    std::string reference;
-    std::string currency;
+    std::optional<SharedText> seed_key;
+    SharedText created_at;
+    SharedText updated_at;
+    SharedText project_name;
+    SharedText reference;
+    SharedText currency;
     std::int64_t rate_cents = 0;
     double hours = 0.0;   // duration_seconds / 3600
     double amount = 0.0;  // billable: duration_seconds * rate_cents / 360000; otherwise 0

@@ -68,6 +68,8 @@ public:
     double column_double(int column) const;
     std::string column_text(int column) const;
     std::optional<std::string> column_optional_text(int column) const;
+    // The column's text without a copy; valid until the next step, reset or column call on it.
+    std::string_view column_view(int column) const;
 
     sqlite3_stmt* handle() const noexcept { return stmt_; }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,9 @@ private:
 
 // Formats an instant as a UTC time stamp with whole seconds (fraction dropped).
 std::string format_utc_timestamp(Instant instant);
+// The totals of rows already read by query_entries, in its order: the same record that totals() gives
+// for the same filter and data, without reading the rows again.
+TotalsRecord totals_of(std::span<const EntryRow> rows);
 // Reads a stored UTC time stamp back (YYYY-MM-DDTHH:MM:SS+00:00; other offsets are honoured).
 std::optional<Instant> parse_timestamp(std::string_view text);
 

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/platform.h"
+
 namespace quorvin {
 namespace {
 
@@ -93,6 +95,7 @@ std::string_view label_of(const EntryRow& row, Grouping grouping) {
 std::vector<ReportRow> detailed_report(std::span<const EntryRow> rows) {
     std::vector<ReportRow> report;
     report.reserve(rows.size());
+    platform::advise_large_pages(report.data(), report.capacity() * sizeof(ReportRow));
     for (const EntryRow& row : rows) {
         report.push_back(ReportRow{
             .date = row.entry_date,

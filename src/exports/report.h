@@ -14,16 +14,17 @@
 namespace quorvin {
 
 // One row of a report as shown on the Reports tab and written into the CSV and PDF files.
+// Its texts share the entry rows' storage (see SharedText).
 struct ReportRow {
-    std::string date;
-    std::string project;
-    std::string reference;
-    std::string category;
+    SharedText date;
+    SharedText project;
+    SharedText reference;
+    SharedText category;
     bool billable = false;
     Decimal hours;  // exact: seconds / 3600
-    std::string currency;
+    SharedText currency;
     Decimal amount;  // rounded half-up to exactly two places
-    std::string notes;
+    SharedText notes;
     bool reconstructed = false;
 };
 

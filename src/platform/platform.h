@@ -1,6 +1,7 @@
 // What differs between operating systems, behind one small interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -55,5 +56,10 @@ std::optional<std::string> environment_variable(const char* name);
 // ones can be checked; any other counts as available), else the X server named by DISPLAY or the
 // Wayland compositor named by WAYLAND_DISPLAY. Windows always has its desktop.
 std::optional<std::string> display_error();
+
+// Asks the system to back a large buffer that is about to be filled with large pages, which cost one
+// page fault each instead of hundreds. Only a hint: nothing changes where the system has no such
+// pages or the buffer is small.
+void advise_large_pages(void* data, std::size_t bytes) noexcept;
 
 }  // namespace quorvin::platform

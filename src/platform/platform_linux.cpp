@@ -6,12 +6,14 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -324,6 +326,16 @@ void flush_to_disk(const std::filesystem::path& path) {
     const int error = errno;
     ::close(fd);
     if (result != 0) fail("cannot flush to disk", path, error);
+}
+
+void advise_large_pages(void* data, std::size_t bytes) noexcept {
+    // Only whole 2 MiB pages inside the buffer can be large ones.
+    constexpr std::uintptr_t LARGE = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + LARGE - 1) & ~(LARGE - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(LARGE - 1);
+    if (data == nullptr || last <= first) return;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a refusal changes nothing
 }
 
 }  // namespace quorvin::platform

@@ -170,4 +170,8 @@ void flush_to_disk(const std::filesystem::path& path) {
     if (FlushFileBuffers(file.value) == 0) fail("cannot flush to disk", path, GetLastError());
 }
 
+void advise_large_pages(void*, std::size_t) noexcept {
+    // Large pages on Windows need a privilege a desktop user does not hold.
+}
+
 }  // namespace quorvin::platform

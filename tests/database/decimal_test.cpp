@@ -69,6 +69,17 @@ TEST(Decimal, FromDoubleUsesShortestRoundTripText) {
     EXPECT_EQ(Decimal::from_double(0.1).to_string(), "0.1");
     EXPECT_EQ(Decimal::from_double(1.0 / 3600).to_string(), "0.0002777777777777778");
     EXPECT_EQ(Decimal::from_double(1e22).to_string(), "1E+22");
+    // Beyond 2^53 the fixed form would spell out every integer digit of the double, which are more
+    // digits than the shortest text and a different decimal value.
+    EXPECT_EQ(Decimal::shortest_text(92073804936793900.0), "9.20738049367939e+16");
+    EXPECT_EQ(Decimal::from_double(92073804936793900.0).to_string(), "9.20738049367939E+16");
+    EXPECT_EQ(Decimal::shortest_text(-1e16), "-1e+16");
+    EXPECT_EQ(Decimal::shortest_text(1234567890123456.0), "1234567890123456");
+    EXPECT_EQ(Decimal::shortest_text(0.0001), "0.0001");
+    EXPECT_EQ(Decimal::shortest_text(0.00001), "1e-05");
+    EXPECT_EQ(Decimal::shortest_text(5e-324), "5e-324");
+    EXPECT_EQ(Decimal::shortest_text(0.0), "0");
+    EXPECT_EQ(Decimal::shortest_text(-0.0), "-0");
 }
 
 // Results follow the default context: 28 digits, half-even, exponents as the rules give them.

@@ -330,6 +330,86 @@ TEST_F(Entries, TotalsSumUnroundedAmountsAndRoundOnceHalfUp) {
     }
 }
 
+// totals_of(query_entries(filter)) is the same record as totals(filter), field by field.
+void expect_same_totals(TimeTrackerDB& db, const EntryFilter& filter) {
+    const TotalsRecord read = db.totals(filter);
+    const TotalsRecord of_rows = totals_of(db.query_entries(filter));
+    EXPECT_EQ(of_rows.hours.to_string(), read.hours.to_string());
+    EXPECT_EQ(of_rows.billable_hours.to_string(), read.billable_hours.to_string());
+    EXPECT_EQ(of_rows.non_billable_hours.to_string(), read.non_billable_hours.to_string());
+    EXPECT_EQ(of_rows.entry_count, read.entry_count);
+    ASSERT_EQ(of_rows.amounts.size(), read.amounts.size());
+    for (const auto& [currency, amount] : read.amounts)
+        EXPECT_EQ(of_rows.amounts.at(currency).to_string(), amount.to_string()) << currency;
+}
+
+TEST_F(Entries, TotalsRoundAProductOfMoreThan28DigitsBeforeDividing) {
+    // 5349979066121302517 s x 2764576291551 cents has 32 digits; rounded to 28 digits first, the
+    // quotient by 360000 ends in ...505.9249..., and the exact product would give ...505.93.
+    const auto p = project("Large", "27645762915.51", "ZAR");
+    entry(p, "2024-05-06", "1");
+    shell("UPDATE time_entries SET duration_seconds = 5349979066121302517");
+    EXPECT_EQ(db->totals().amounts.at("ZAR").to_string(), "41084514684703090927693505.92");
+    expect_same_totals(*db, {});
+}
+
+TEST_F(Entries, TotalsAddAmountsInTheQueryOrderWhateverTheStorageOrder) {
+    // At 28 digits 10^27 + 0.4 + 0.4 stays 10^27, while 0.4 + 0.4 + 10^27 rounds up to 10^27 + 1.
+    // The big amount is stored first but is the oldest, so the query order adds it last.
+    const auto big = project("Big", "3600000000000", "USD");
+    const auto small = project("Small", "1440", "USD");
+    entry(big, "2024-01-01", "1");
+    db->add_entry({.project_id = small, .entry_date = "2024-01-02", .hours = 1.0 / 3600.0});
+    db->add_entry({.project_id = small, .entry_date = "2024-01-02", .hours = 1.0 / 3600.0});
+    shell("UPDATE time_entries SET duration_seconds = 1000000000000000000 WHERE project_id = " +
+          std::to_string(big));
+    EXPECT_EQ(db->totals().amounts.at("USD").to_string(), "1000000000000000000000000001");
+    // With the filter the rows come through another index, in another order; the sum is the same.
+    EXPECT_EQ(db->totals({.date_from = "2024-01-01"}).amounts.at("USD").to_string(),
+              "1000000000000000000000000001");
+    // Rows already read give the same totals; unbilled rows and a currency without billable rows too.
+    const auto unbilled = project("Unbilled", "10", "EUR");
+    entry(unbilled, "2024-01-03", "2", "General", false);
+    entry(small, "2024-01-03", "0.5", "General", false);
+    for (const EntryFilter& filter :
+         {EntryFilter{}, EntryFilter{.date_from = "2024-01-02"}, EntryFilter{.project_id = small},
+          EntryFilter{.billable = false}, EntryFilter{.category = "none"}}) {
+        expect_same_totals(*db, filter);
+    }
+}
+
+TEST_F(Entries, QueryRowsShareRepeatedTextsAndKeepEveryValue) {
+    const auto a = project("A project name longer than fifteen bytes");
+    const std::string long_category = "A category of more than fifteen bytes";
+    const std::string notes = "Notes that are longer than the inline room of a text";
+    for (int i = 0; i < 3; ++i)
+        db->add_entry({.project_id = a,
+                       .entry_date = "2024-05-06",
+                       .hours = "1",
+                       .category = long_category,
+                       .notes = notes + std::to_string(i),
+                       .started_at = "2024-05-06T09:00:00+00:00",
+                       .ended_at = "2024-05-06T10:00:00+00:00"});
+    std::vector<EntryRow> rows = db->query_entries();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const EntryRow& row = rows[i];
+        EXPECT_EQ(row.project_name, "A project name longer than fifteen bytes");
+        EXPECT_EQ(row.category, long_category);
+        EXPECT_EQ(row.notes, notes + std::to_string(2 - i));
+        EXPECT_EQ(row.started_at, std::optional<std::string>("2024-05-06T09:00:00+00:00"));
+        EXPECT_EQ(row.ended_at, std::optional<std::string>("2024-05-06T10:00:00+00:00"));
+        EXPECT_FALSE(row.seed_key.has_value());
+        EXPECT_EQ(row.updated_at, row.created_at);
+    }
+    // The texts outlive the result they came in: copies keep their storage.
+    const EntryRow kept = rows[1];
+    rows.clear();
+    rows.shrink_to_fit();
+    EXPECT_EQ(kept.notes, notes + "1");
+    EXPECT_EQ(kept.category, long_category);
+}
+
 TEST_F(Entries, TotalHoursAreDecimalWhileRowHoursAreDoubles) {
     const auto p = project("Acme");
     entry(p, "2024-05-06", "0.505");  // 1818 s

@@ -109,7 +109,9 @@ TEST_F(Projects, UpdateRewritesGivenFieldsAndKeepsTheOthers) {
 TEST_F(Projects, ARateNotGivenComesBackAsTheSameCents) {
     // The stored rate travels through its double; every rate of up to 15 digits must survive.
     for (const std::int64_t cents :
-         {0LL, 1LL, 7LL, 29LL, 1001LL, 7550LL, 999999LL, 123456789012345LL, 999999999999999LL}) {
+         {0LL, 1LL, 7LL, 29LL, 1001LL, 7550LL, 999999LL, 123456789012345LL, 999999999999999LL,
+          // Beyond 2^53 cents the rate's double is not exact, but its shortest text still is.
+          9207380493679390000LL}) {
         SCOPED_TRACE(cents);
         const auto id = project("P");
         shell("UPDATE projects SET rate_cents = " + std::to_string(cents) +
