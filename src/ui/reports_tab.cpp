@@ -1,9 +1,11 @@
 // The Reports tab: report filters, the report table, CSV and PDF export.
 #include "ui/time_tracker_app.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,27 +49,44 @@ ChoiceList* fixed_choices(const QString& accessible_name, const QStringList& cho
     return list;
 }
 
+// Texts that repeat from row to row (dates, projects, categories, hours) are converted once and then
+// shared by every row that shows them, which spares a large report most of its allocations.
+class SharedTexts {
+public:
+    const QString& operator()(const std::string& text) {
+        auto found = texts_.find(text);
+        if (found == texts_.end()) found = texts_.emplace(text, qs(text)).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string, QString> texts_;
+};
+
 // One table row per report row, in the report's order; the table puts hours before billable.
 std::vector<TableRow> report_table_rows(const std::vector<ReportRow>& report) {
     const QString yes = QStringLiteral("Yes");
     const QString mixed = QStringLiteral("Mixed/No");
-    const QString key_prefix = QStringLiteral("report-");
+    SharedTexts shared;
     std::vector<TableRow> rows;
     rows.reserve(report.size());
-    std::string amount;
+    std::string text;
+    char key[32];
     for (std::size_t i = 0; i < report.size(); ++i) {
         const ReportRow& row = report[i];
         QString notes = qs(row.notes);
         notes.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        amount.assign(row.currency);
-        amount += ' ';
-        amount += row.amount.to_fixed(2);
+        text.assign(row.currency);
+        text += ' ';
+        text += row.amount.to_fixed(2);
+        const QString amount = qs(text);
         QStringList values;
         values.reserve(8);
-        values << qs(row.date) << qs(row.project) << qs(row.reference) << qs(row.category)
-               << qs(row.hours.to_fixed(2, Rounding::half_even)) << (row.billable ? yes : mixed) << qs(amount)
+        values << shared(row.date) << shared(row.project) << shared(row.reference) << shared(row.category)
+               << shared(row.hours.to_fixed(2, Rounding::half_even)) << (row.billable ? yes : mixed) << amount
                << notes;
-        rows.push_back({key_prefix + QString::number(i), std::move(values)});
+        const int length = std::snprintf(key, sizeof key, "report-%zu", i);
+        rows.push_back({QString::fromLatin1(key, length), std::move(values)});
     }
     return rows;
 }
