@@ -111,8 +111,7 @@ void TimeTrackerApp::_build_settings() {
     data_file_label->setAccessibleName(data_file);
     data_file_label->setWordWrap(true);
     data_file_label->setMaximumWidth(DATA_FILE_WRAP);
-    data_file_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    stack->addWidget(data_file_label, 0, Qt::AlignLeft);
+    stack->addWidget(data_file_label);
     stack->addSpacing(14);
     backup_button = new QPushButton(QStringLiteral("Back up database"));
     restore_button = new QPushButton(QStringLiteral("Restore database"));
