@@ -320,6 +320,8 @@ TEST_F(ReportsTab, FailedRunKeepsThePreviousReport) {
 }
 
 TEST_F(ReportsTab, EmptyReportHasNothingToExport) {
+    app->run_report();
+    ASSERT_EQ(app->report_tree->row_count(), 3);
     set_filters("2024-06-01", "2024-06-30", "Project");
     app->run_report();
     EXPECT_TRUE(app->report_data.empty());
