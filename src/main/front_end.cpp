@@ -13,6 +13,7 @@
 #include "database/time_tracker_db.h"
 #include "quick_actions/quick_start.h"
 #include "quick_actions/quick_stop.h"
+#include "ui/app_icon.h"
 #include "ui/dialogs.h"
 #include "ui/guarded_application.h"
 #include "ui/qt_text.h"
@@ -56,6 +57,7 @@ QApplication* application() {
     static char* argv[] = {name, nullptr};
     qInstallMessageHandler(qt_message);
     owned_application() = std::make_unique<GuardedApplication>(argc, argv);
+    apply_desktop_identity();
     return owned_application().get();
 }
 

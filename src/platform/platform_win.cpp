@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/idle_ticks.h"
 #include "platform/platform.h"
 
 namespace quorvin::platform {
@@ -57,10 +58,10 @@ std::filesystem::path home_folder() {
 double idle_seconds() {
     LASTINPUTINFO info{};
     info.cbSize = sizeof(info);
-    if (GetLastInputInfo(&info) == 0) return 0.0;
-    // Both counts wrap after 2^32 ms; the unsigned difference stays right across a wrap.
-    const DWORD elapsed = GetTickCount() - info.dwTime;
-    return static_cast<double>(elapsed / 1000u);
+    std::optional<std::uint32_t> last_input;
+    if (GetLastInputInfo(&info) != 0) last_input = static_cast<std::uint32_t>(info.dwTime);
+    return static_cast<double>(
+        idle_seconds_from_ticks(last_input, static_cast<std::uint32_t>(GetTickCount())));
 }
 
 std::filesystem::path base_data_folder() {

@@ -25,6 +25,7 @@
 #include "database/errors.h"
 #include "database/validation.h"
 #include "paths/paths.h"
+#include "ui/accessibility.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -55,7 +56,8 @@ std::string normalize_context(const std::optional<std::string>& value) {
 
 QuickStartDialog::QuickStartDialog(TimeTrackerDB& store, const std::string& context_path,
                                    Dialogs& box_dialogs)
-    : QWidget(nullptr), db(store), dialogs(box_dialogs) {
+    : QDialog(nullptr), db(store), dialogs(box_dialogs) {
+    install_accessible_names();
     setWindowTitle(QStringLiteral("Start timer - %1").arg(qs(APP_NAME)));
     resize(560, 365);
     // Resizable in width only.
@@ -91,7 +93,11 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     };
     const auto field_row = [&](const QString& caption, QWidget* field, Qt::Alignment caption_alignment) {
         gap(7);
-        if (!caption.isEmpty()) grid->addWidget(new QLabel(caption), row, 0, caption_alignment);
+        if (!caption.isEmpty()) {
+            auto* label = new QLabel(caption);
+            label_field(label, field);
+            grid->addWidget(label, row, 0, caption_alignment);
+        }
         grid->addWidget(field, row++, 1);
         gap(7);
     };

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <QWidget>
+#include <QDialog>
 
 #include "database/time_tracker_db.h"
 #include "ui/dialogs.h"
@@ -26,7 +26,8 @@ std::string format_elapsed(std::int64_t seconds);
 // placeholder (%1, %V, %v), otherwise made absolute with links resolved as far as the path exists.
 std::string normalize_context(const std::optional<std::string>& value);
 
-class QuickStartDialog : public QWidget {
+// A dialog in its own right (screen readers announce it as one), though it has no owner window.
+class QuickStartDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int BRING_TO_FRONT_MS = 100;
@@ -40,6 +41,8 @@ public:
     void start_timer();
     // Raises the window and keeps it on top for a moment, so it opens in front of the shell.
     void _bring_to_front();
+    // Escape, or any other way a dialog is dismissed, closes the window like its close button.
+    void reject() override { close(); }
 
     TimeTrackerDB& db;
     Dialogs& dialogs;

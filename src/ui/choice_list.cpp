@@ -5,9 +5,12 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 
+#include "ui/accessibility.h"
+
 namespace quorvin {
 
 ChoiceList::ChoiceList(QWidget* parent) : QComboBox(parent) {
+    install_accessible_names();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

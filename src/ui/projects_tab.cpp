@@ -1,11 +1,128 @@
 // The Projects tab: the projects table and its actions.
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "ui/project_dialog.h"
+#include "ui/qt_text.h"
+#include "ui/style.h"
 #include "ui/time_tracker_app.h"
 
 namespace quorvin {
 
-// Filled in as the tab is built.
-void TimeTrackerApp::_build_projects() {}
+namespace {
 
-void TimeTrackerApp::refresh_projects() {}
+constexpr int BUTTON_GAP = 6;
+constexpr int BUTTONS_ABOVE_TABLE = 8;
+
+QPushButton* add_button(QHBoxLayout* row, const QString& text, const char* style_class_name) {
+    auto* button = new QPushButton(text);
+    if (style_class_name != nullptr) set_style_class(button, style_class_name);
+    row->addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+void TimeTrackerApp::_build_projects() {
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(BUTTON_GAP);
+    QPushButton* new_project = add_button(buttons, QStringLiteral("New project"), "Accent.TButton");
+    QPushButton* edit = add_button(buttons, QStringLiteral("Edit"), nullptr);
+    QPushButton* archive = add_button(buttons, QStringLiteral("Archive / activate"), nullptr);
+    QPushButton* remove = add_button(buttons, QStringLiteral("Delete unused"), "Danger.TButton");
+    buttons->addStretch(1);
+    connect(new_project, &QPushButton::clicked, this, &TimeTrackerApp::add_project);
+    connect(edit, &QPushButton::clicked, this, &TimeTrackerApp::edit_project);
+    connect(archive, &QPushButton::clicked, this, &TimeTrackerApp::toggle_project_archive);
+    connect(remove, &QPushButton::clicked, this, &TimeTrackerApp::delete_project);
+
+    projects_tree = _make_tree(projects_page, {
+                                                  {"name", "Client / project", 270},
+                                                  {"reference", "Matter / reference", 220},
+                                                  {"rate", "Rate", 90},
+                                                  {"currency", "Currency", 75},
+                                                  {"status", "Status", 85},
+                                                  {"notes", "Notes", 390},
+                                              });
+    projects_tree->view()->setAccessibleName(QStringLiteral("Projects"));
+    // The first click of a double-click has selected the row; edit_project acts on the selection.
+    connect(projects_tree, &TableView::row_double_clicked, this, [this] { edit_project(); });
+
+    auto* column = qobject_cast<QVBoxLayout*>(projects_page->layout());
+    column->addLayout(buttons);
+    column->addSpacing(BUTTONS_ABOVE_TABLE);
+    column->addWidget(projects_tree, 1);
+}
+
+void TimeTrackerApp::refresh_projects() {
+    std::vector<TableRow> rows;
+    for (const ProjectRow& project : db.list_projects(true)) {
+        rows.push_back(
+            {QString::number(project.id),
+             {qs(project.name), qs(project.reference), rate_text(project.billing_rate), qs(project.currency),
+              project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"),
+              qs(project.notes)}});
+    }
+    // One model reset, which also clears the selection.
+    projects_tree->set_rows(std::move(rows));
+}
+
+void TimeTrackerApp::add_project() {
+    ProjectDialog dialog(this, db, std::nullopt, dialogs);
+    dialog.exec();
+    if (dialog.saved) refresh_all();
+}
+
+void TimeTrackerApp::edit_project() {
+    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
+    if (!id) return;
+    ProjectDialog dialog(this, db, id, dialogs);
+    dialog.exec();
+    if (dialog.saved) refresh_all();
+}
+
+void TimeTrackerApp::toggle_project_archive() {
+    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
+    if (!id) return;
+    const auto fail = [this](const char* message) {
+        dialogs.error(this, QStringLiteral("Could not update project"), qs(message));
+    };
+    try {
+        // A project deleted meanwhile by another process: nothing to do, nothing to say.
+        const std::optional<ProjectRow> project = db.get_project(*id);
+        if (!project) return;
+        db.update_project(*id, ProjectChanges{.active = project->active == 0});
+        refresh_all();
+    } catch (const ValidationError& error) {
+        fail(error.what());
+    } catch (const DatabaseError& error) {
+        fail(error.what());
+    }
+}
+
+void TimeTrackerApp::delete_project() {
+    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
+    if (!id) return;
+    // Always asked: the store refuses a project with time records, so this is the only question.
+    if (!dialogs.ask_yes_no(
+            this, QStringLiteral("Delete project"),
+            QStringLiteral(
+                "Delete this unused project? Projects with time records must be archived instead.")))
+        return;
+    const auto fail = [this](const char* message) {
+        dialogs.error(this, QStringLiteral("Could not delete project"), qs(message));
+    };
+    try {
+        db.delete_project(*id);
+        refresh_all();
+    } catch (const ValidationError& error) {
+        fail(error.what());
+    } catch (const DatabaseError& error) {
+        fail(error.what());
+    }
+}
 
 }  // namespace quorvin

@@ -21,6 +21,7 @@
 #include "exports/csv_export.h"
 #include "exports/pdf_report.h"
 #include "paths/paths.h"
+#include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -31,9 +32,8 @@ namespace {
 
 constexpr int DATE_FIELD_CHARS = 11;
 
-QLineEdit* report_date_field(const QString& accessible_name, const QString& text) {
+QLineEdit* report_date_field(const QString& text) {
     auto* field = new QLineEdit(text);
-    field->setAccessibleName(accessible_name);
     const QFontMetrics metrics(ui_font(9));
     // Eleven digits' width plus the frame and text margins of the line edit.
     field->setFixedWidth(metrics.horizontalAdvance(QLatin1Char('0')) * DATE_FIELD_CHARS + 12);
@@ -105,13 +105,12 @@ void TimeTrackerApp::_build_reports() {
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(0);
-    report_from_edit = report_date_field(QStringLiteral("From"),
-                                         QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
-    report_to_edit = report_date_field(QStringLiteral("To"), today.toString(Qt::ISODate));
+    report_from_edit = report_date_field(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
+    report_to_edit = report_date_field(today.toString(Qt::ISODate));
     auto* from_label = new QLabel(QStringLiteral("From"));
-    from_label->setBuddy(report_from_edit);
+    label_field(from_label, report_from_edit);
     auto* to_label = new QLabel(QStringLiteral("To"));
-    to_label->setBuddy(report_to_edit);
+    label_field(to_label, report_to_edit);
     filters->addWidget(from_label);
     filters->addSpacing(4);
     filters->addWidget(report_from_edit);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "paths/paths.h"
+#include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -83,8 +84,7 @@ void TimeTrackerApp::_build_settings() {
     int row = 0;
     for (const auto& [text, field] : rows) {
         auto* label = new QLabel(text);
-        label->setBuddy(field);
-        field->setAccessibleName(text);
+        label_field(label, field);
         grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(field, row, 1);
         ++row;

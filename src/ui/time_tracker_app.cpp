@@ -84,6 +84,11 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     tick_timer->setSingleShot(true);
     connect(tick_timer, &QTimer::timeout, this, &TimeTrackerApp::_tick);
     tick_timer->start(TICK_FIRST_MS);
+
+    idle_timer = new QTimer(this);
+    idle_timer->setSingleShot(true);
+    connect(idle_timer, &QTimer::timeout, this, &TimeTrackerApp::_check_idle);
+    idle_timer->start(IDLE_FIRST_MS);
 }
 
 TimeTrackerApp::~TimeTrackerApp() = default;
@@ -241,6 +246,7 @@ void TimeTrackerApp::on_close() {
     if (closing_) return;
     closing_ = true;
     tick_timer->stop();
+    idle_timer->stop();
     db.close();
     hide();
     deleteLater();

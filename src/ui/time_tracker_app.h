@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "ui/table_view.h"
 
 class QAction;
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -61,10 +63,33 @@ public:
     void on_close();
 
     // ---- Timer bar and idle watch (timer_bar.cpp) ----
+    static constexpr int IDLE_FIRST_MS = 10000;
+    static constexpr int IDLE_EVERY_MS = 10000;
+
     void _build_timer_bar();
+    // Stops the store's running timer, or starts one from the bar's fields when none runs.
     void toggle_timer();
+    // Shows the store's active timer; re-arms itself every second, also after a failed read.
     void _tick();
+    // Warns once per timer, or stops and saves it, after the configured idle time; never shows a
+    // failure; re-arms itself when it has finished, that is after its box was closed.
     void _check_idle();
+    // Whole seconds since the last user input, 0 when unknown.
+    std::int64_t get_idle_seconds() const;
+    // HH:MM:SS with unbounded hours; a negative count shows as 00:00:00.
+    static QString format_duration(std::int64_t seconds);
+
+    // Where the idle time comes from: the platform's idle time, set by _build_timer_bar; tests
+    // put a stand-in here.
+    std::function<double()> idle_source;
+    // The timer bar's fields; the project list is timer_project_combo below.
+    QLineEdit* timer_category = nullptr;
+    QLineEdit* timer_notes = nullptr;
+    QCheckBox* timer_billable = nullptr;
+    QLabel* timer_elapsed = nullptr;
+    QPushButton* timer_button = nullptr;
+    // The one-shot timer of _check_idle, re-armed at the end of each check.
+    QTimer* idle_timer = nullptr;
 
     // ---- Overview (dashboard_tab.cpp) ----
     void _build_dashboard();
@@ -80,6 +105,15 @@ public:
     // ---- Projects (projects_tab.cpp; the dialog in project_dialog.cpp) ----
     void _build_projects();
     void refresh_projects();
+    // The project dialog for a new project, then refresh_all when it saved.
+    void add_project();
+    // The project dialog for the selected project (also a double-click on a row).
+    void edit_project();
+    // Archives the selected active project, or reactivates the selected archived one, without asking.
+    void toggle_project_archive();
+    // Asks, then deletes the selected project; the store refuses one with time records.
+    void delete_project();
+    TableView* projects_tree = nullptr;
 
     // ---- Reports (reports_tab.cpp) ----
     void _build_reports();

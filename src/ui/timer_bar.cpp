@@ -1,19 +1,290 @@
 // The timer bar and the idle watch of the main window.
-#include "ui/time_tracker_app.h"
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
+#include <fmt/format.h>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
+
+#include "database/errors.h"
+#include "database/validation.h"
+#include "platform/platform.h"
+#include "ui/choice_list.h"
+#include "ui/qt_text.h"
+#include "ui/style.h"
+#include "ui/time_tracker_app.h"
 
 namespace quorvin {
 
-// Filled in as the tab is built.
-void TimeTrackerApp::_build_timer_bar() {}
+namespace {
 
-void TimeTrackerApp::toggle_timer() {}
+// "&&" shows one ampersand; a single one would mark a mnemonic.
+constexpr char STOP_TEXT[] = "Stop && save";
+constexpr char START_TEXT[] = "Start timer";
+
+// The gaps around the bar's widgets, in pixels.
+constexpr int GAP = 12;            // between the fields, and on each side of the check box
+constexpr int CAPTION_GAP = 4;     // between a caption and its field
+constexpr int ELAPSED_LEFT = 8;    // before the elapsed time
+constexpr int ELAPSED_RIGHT = 16;  // between the elapsed time and the button
+
+// Places a widget in a grid cell with space around it that belongs to the cell, as a padded cell
+// of a grid does: the widget fills what is left of the cell.
+void place(QGridLayout* grid, QWidget* widget, int row, int column, int row_span, QMargins space) {
+    auto* cell = new QVBoxLayout;
+    cell->setContentsMargins(space);
+    cell->setSpacing(0);
+    cell->addWidget(widget);
+    grid->addLayout(cell, row, column, row_span, 1);
+}
+
+QLabel* caption(const char* text, QWidget* buddy, const char* accessible_name) {
+    auto* label = new QLabel(QLatin1String(text));
+    set_style_class(label, "MetricName.TLabel");
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(QLatin1String(accessible_name));
+    return label;
+}
+
+// The width of `chars` digits of a font, as a grid measures a field given in characters.
+int chars_width(const QFont& font, int chars) {
+    return QFontMetrics(font).horizontalAdvance(QString(chars, QLatin1Char('0')));
+}
+
+// A one-line field that asks for room for a number of characters.
+class CharsWideEdit : public QLineEdit {
+public:
+    CharsWideEdit(const QString& text, int chars) : QLineEdit(text), chars_(chars) {}
+
+    QSize sizeHint() const override {
+        // QLineEdit asks for 17 'x'; trade them for the wished number of digits.
+        QSize hint = QLineEdit::sizeHint();
+        const QFontMetrics metrics = fontMetrics();
+        hint.rwidth() += chars_width(font(), chars_) - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        return hint;
+    }
+
+private:
+    int chars_;
+};
+
+// A grid whose first columns get the width their cells ask for, then share the width left over,
+// or give up the width missing, in the ratio of their weights. QGridLayout on its own shares a
+// stretching column's whole width by its factor and ignores what the cells ask for; so at every
+// layout pass the factors are set to the widths wished for, which the grid then hands out as such.
+class WeightedGrid : public QGridLayout {
+public:
+    WeightedGrid(QWidget* parent, std::vector<int> weights)
+        : QGridLayout(parent), weights_(std::move(weights)) {}
+
+    void setGeometry(const QRect& rect) override {
+        share(rect.width());
+        QGridLayout::setGeometry(rect);
+    }
+
+private:
+    // The widest wish, or the largest least width, of the cells in a column.
+    int column_width(int column, bool least) const {
+        int width = 0;
+        for (int row = 0; row < rowCount(); ++row) {
+            if (QLayoutItem* item = itemAtPosition(row, column))
+                width = std::max(width, least ? item->minimumSize().width() : item->sizeHint().width());
+        }
+        return width;
+    }
+
+    void share(int width) {
+        const int weighted = static_cast<int>(weights_.size());
+        int space = width - contentsMargins().left() - contentsMargins().right();
+        for (int column = weighted; column < columnCount(); ++column)
+            space -= column_width(column, false);
+        int asked = 0;
+        int total_weight = 0;
+        for (int column = 0; column < weighted; ++column) {
+            asked += column_width(column, false);
+            total_weight += weights_[static_cast<std::size_t>(column)];
+        }
+        const int spare = space - asked;  // negative when the columns must give up width
+        for (int column = 0; column < weighted; ++column) {
+            const int wished = column_width(column, false) +
+                               spare * weights_[static_cast<std::size_t>(column)] / total_weight;
+            const int stretch = std::max({1, column_width(column, true), wished});
+            // Only a change re-runs the layout, so the passes settle at once.
+            if (columnStretch(column) != stretch) setColumnStretch(column, stretch);
+        }
+    }
+
+    std::vector<int> weights_;
+};
+
+// One idle check; any failure leaves by an exception, which the caller swallows.
+void run_idle_check(TimeTrackerApp& app) {
+    const std::optional<TimerRecord> timer = app.db.active_timer();
+    // Read with the rule the settings check uses, so every stored form it let through counts.
+    const std::optional<std::int64_t> minutes = parse_whole_number(app.db.get_setting("idle_minutes", "0"));
+    if (!minutes) return;  // not a whole number: this check ends, the next one reads again
+    const std::string action = app.db.get_setting("idle_action", "notify");
+    constexpr std::int64_t MAX_MINUTES = std::numeric_limits<std::int64_t>::max() / 60;
+    const std::int64_t threshold =
+        *minutes > MAX_MINUTES ? std::numeric_limits<std::int64_t>::max() : *minutes * 60;
+
+    // The idle time is asked for only when it could matter.
+    if (!timer || threshold <= 0 || action == "ignore") return;
+    if (app.get_idle_seconds() < threshold) return;
+
+    // started_at identifies one run of the timer: each run is acted on once.
+    if (app.idle_notified_for == timer->started_at) return;
+    app.idle_notified_for = timer->started_at;
+
+    if (action == "stop") {
+        // Stopped now, so the saved time runs up to this check, idle time included.
+        app.db.stop_timer();
+        app.refresh_entries();
+        app.refresh_dashboard();
+        app.dialogs.information(
+            &app, QStringLiteral("Timer stopped"),
+            QStringLiteral("The timer was stopped and saved after the configured idle period."));
+    } else {
+        app.dialogs.warning(&app, QStringLiteral("Idle timer"),
+                            QStringLiteral("The timer is still running, but this computer has been idle past "
+                                           "the configured threshold."));
+    }
+}
+
+}  // namespace
+
+void TimeTrackerApp::_build_timer_bar() {
+    idle_source = &platform::idle_seconds;
+
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("timer_bar"));
+    // Placed first, so that the window's style sheet reaches every widget created below.
+    timer_bar_area->addWidget(bar);
+    set_style_class(bar, "White.TFrame");
+
+    // Spare width goes to the project list, the category and the notes as 2 : 1 : 3.
+    auto* grid = new WeightedGrid(bar, {2, 1, 3});
+    grid->setContentsMargins(20, 13, 20, 13);
+    grid->setSpacing(0);
+
+    // The project list asks for 34 characters but may give up some of them in a narrow window.
+    timer_project_combo->set_width_chars(34);
+    timer_project_combo->setMinimumWidth(chars_width(ui_font(9), 16));
+    timer_category = new CharsWideEdit(QStringLiteral("General"), 20);
+    timer_notes = new QLineEdit;
+    timer_billable = new QCheckBox(QStringLiteral("Billable"));
+    timer_billable->setChecked(true);
+
+    timer_elapsed = new QLabel(format_duration(0));
+    set_style_class(timer_elapsed, "Timer.TLabel");
+    timer_elapsed->setAccessibleName(QStringLiteral("Elapsed time"));
+    timer_elapsed->setAlignment(Qt::AlignCenter);
+    timer_elapsed->setMinimumWidth(chars_width(mono_font(20, true), 10));
+
+    // Made inside the bar, so that it is measured below in the window's style.
+    timer_button = new QPushButton(bar);
+    timer_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // As wide as the wider of its two faces, so the bar does not shift when the timer starts or stops.
+    set_style_class(timer_button, "Danger.TButton");
+    timer_button->setText(QLatin1String(STOP_TEXT));
+    const int stop_width = timer_button->sizeHint().width();
+    set_style_class(timer_button, "Accent.TButton");
+    timer_button->setText(QLatin1String(START_TEXT));
+    timer_button->setMinimumWidth(std::max(stop_width, timer_button->sizeHint().width()));
+    connect(timer_button, &QPushButton::clicked, this, &TimeTrackerApp::toggle_timer);
+
+    place(grid, caption("PROJECT", timer_project_combo, "Project"), 0, 0, 1, {});
+    place(grid, caption("CATEGORY", timer_category, "Category"), 0, 1, 1, {GAP, 0, 0, 0});
+    place(grid, caption("NOTES", timer_notes, "Notes"), 0, 2, 1, {GAP, 0, 0, 0});
+    place(grid, timer_project_combo, 1, 0, 1, {0, CAPTION_GAP, 0, 0});
+    place(grid, timer_category, 1, 1, 1, {GAP, CAPTION_GAP, 0, 0});
+    place(grid, timer_notes, 1, 2, 1, {GAP, CAPTION_GAP, 0, 0});
+    place(grid, timer_billable, 1, 3, 1, {GAP, CAPTION_GAP, GAP, 0});
+    place(grid, timer_elapsed, 0, 4, 2, {ELAPSED_LEFT, 0, ELAPSED_RIGHT, 0});
+    place(grid, timer_button, 0, 5, 2, {});
+}
+
+void TimeTrackerApp::toggle_timer() {
+    try {
+        // The store decides, not the button: another process may have started or stopped the timer.
+        if (db.active_timer()) {
+            const std::int64_t entry_id = db.stop_timer();
+            set_status(QStringLiteral("Timer saved as entry %1").arg(entry_id));
+            timer_notes->clear();
+        } else {
+            const std::optional<std::int64_t> project_id = _filter_project_id(timer_project_combo->text());
+            if (!project_id) throw ValidationError("Create or activate a project before starting a timer.");
+            db.start_timer({.project_id = *project_id,
+                            .category = utf8(timer_category->text()),
+                            .notes = utf8(timer_notes->text()),
+                            .billable = timer_billable->isChecked()});
+            set_status(QStringLiteral("Timer running"));
+            idle_notified_for.reset();
+        }
+        refresh_dashboard();
+        refresh_entries();
+    } catch (const ValidationError& error) {
+        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
+    }
+}
 
 void TimeTrackerApp::_tick() {
+    try {
+        if (const std::optional<TimerRecord> timer = db.active_timer()) {
+            timer_elapsed->setText(format_duration(timer->elapsed_seconds));
+            timer_button->setText(QLatin1String(STOP_TEXT));
+            // Re-polishing costs more than the read: only on a change.
+            if (style_class(timer_button) != QLatin1String("Danger.TButton"))
+                set_style_class(timer_button, "Danger.TButton");
+            const std::optional<std::string> label = project_labels.first_label_for(timer->project_id);
+            const QString shown = qs(label ? *label : timer->project_name);
+            if (timer_project_combo->text() != shown) timer_project_combo->set_text(shown);
+        } else {
+            timer_elapsed->setText(format_duration(0));
+            timer_button->setText(QLatin1String(START_TEXT));
+            if (style_class(timer_button) != QLatin1String("Accent.TButton"))
+                set_style_class(timer_button, "Accent.TButton");
+        }
+    } catch (const std::exception&) {
+        // A box every second would lock the user out; the display keeps its last state and the
+        // next run reads again.
+    }
     tick_timer->start(TICK_EVERY_MS);
 }
 
-void TimeTrackerApp::_check_idle() {}
+void TimeTrackerApp::_check_idle() {
+    try {
+        run_idle_check(*this);
+    } catch (const std::exception&) {
+        // An idle check that fails ends quietly: the user did not ask for it.
+    }
+    // Counted from the end of this check, that is after its box was closed.
+    idle_timer->start(IDLE_EVERY_MS);
+}
+
+std::int64_t TimeTrackerApp::get_idle_seconds() const {
+    if (!idle_source) return 0;
+    const double seconds = idle_source();
+    if (!(seconds > 0)) return 0;  // also NaN
+    if (seconds >= 9.0e18) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(seconds);
+}
+
+QString TimeTrackerApp::format_duration(std::int64_t seconds) {
+    const std::int64_t total = std::max<std::int64_t>(0, seconds);
+    return qs(fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60));
+}
 
 }  // namespace quorvin

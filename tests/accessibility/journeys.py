@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""Drives the real executable through its accessibility tree, as a screen reader user would.
+
+Widgets are found by role and name only, never by position. Runs inside run_session.sh, which
+provides the display, the session bus and the accessibility bus.
+Usage: journeys.py EXECUTABLE [unittest arguments...]
+"""
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import pyatspi
+
+# pyatspi's wrappers call deprecated names of the library underneath on every use.
+warnings.simplefilter("ignore", DeprecationWarning)
+
+EXE = sys.argv.pop(1)
+TIMEOUT = float(os.environ.get("QUORVIN_A11Y_TIMEOUT", "60"))
+
+# Roles of the controls a user operates or reads as a whole: each must carry a name.
+NAMED_ROLES = {
+    "push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
+    "spin button", "slider", "table", "tree table", "page tab", "menu item", "dialog",
+}
+DOWN = 0xFF54  # X keysym of the down arrow
+RETURN = 0xFF0D
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls `probe` until it gives something truthy; the tree changes under us, so errors retry."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            result = probe()
+            if result:
+                return result
+        except Exception as error:  # a window closing while it is read
+            last_error = error
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}" + (f" ({last_error})" if last_error else ""))
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def find(root, role, name=None):
+    for node in walk(root):
+        if node.getRoleName() == role and (name is None or node.name == name):
+            return node
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    for wanted in ("press", "click", "activate", "toggle"):
+        if wanted in names:
+            action.doAction(names.index(wanted))
+            return
+    raise AssertionError(f"{node.getRoleName()} '{node.name}' cannot be pressed: {names}")
+
+
+def set_text(node, text):
+    node.queryEditableText().setTextContents(text)
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def unnamed_controls(root):
+    """The visible controls that a screen reader would announce without a name."""
+    found = []
+    for node in walk(root):
+        role = node.getRoleName()
+        if role in NAMED_ROLES and showing(node) and not node.name.strip():
+            parent = node.parent
+            found.append(f"{role} in {parent.getRoleName()} '{parent.name}'")
+    return found
+
+
+class Session:
+    """One run of the executable, found on the accessibility bus by its process id."""
+
+    def __init__(self, *args):
+        self.process = subprocess.Popen([EXE, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.app = wait_for(f"the application of {args}", self._find_app)
+
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def window(self, name, roles=("dialog", "frame", "alert", "filler")):
+        def probe():
+            for i in range(self.app.childCount):
+                window = self.app.getChildAtIndex(i)
+                if window is not None and window.name == name and window.getRoleName() in roles:
+                    if showing(window) or window.getState().contains(pyatspi.STATE_VISIBLE):
+                        return window
+            return None
+
+        return wait_for(f"the window '{name}'", probe)
+
+    def box(self, title):
+        """A message box by its title, with its text (the labels, in order)."""
+        box = self.window(title, roles=("alert", "dialog"))
+        texts = [node.name for node in walk(box) if node.getRoleName() == "label" and node.name]
+        return box, "\n".join(texts)
+
+    def answer(self, title, button):
+        box, text = self.box(title)
+        press(wait_for(f"the button '{button}'", lambda: find(box, "push button", button)))
+        return text
+
+    def finish(self):
+        try:
+            return self.process.wait(timeout=TIMEOUT)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Journeys(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.db = os.path.join(self.folder.name, "data.db")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        subprocess.run([EXE, "--database", self.db, "--smoke-test"], check=True, env=env, timeout=TIMEOUT)
+        self.sql(
+            "INSERT INTO projects (name, reference, rate_cents, currency, active, notes, created_at, updated_at)"
+            " VALUES ('Acme Ltd', 'M-1042', 15000, 'USD', 1, '', ?1, ?1),"
+            " ('Birch & Partners', '', 9500, 'EUR', 1, '', ?1, ?1)",
+            ("2024-05-06T09:00:00+00:00",),
+        )
+        self.sessions = []
+
+    def tearDown(self):
+        for session in self.sessions:
+            session.close()
+        self.folder.cleanup()
+
+    def sql(self, statement, parameters=()):
+        with sqlite3.connect(self.db) as connection:
+            rows = connection.execute(statement, parameters).fetchall()
+        connection.close()
+        return rows
+
+    def launch(self, *args):
+        session = Session("--database", self.db, *args)
+        self.sessions.append(session)
+        return session
+
+    def start_timer_row(self):
+        self.sql(
+            "INSERT INTO active_timer (singleton_id, project_id, started_at, category, notes, billable)"
+            " VALUES (1, 1, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-65 seconds'), 'Drafting', '', 1)"
+        )
+
+    def test_quick_start(self):
+        context = os.path.join(self.folder.name, "Engagement letter.docx")
+        session = self.launch("--quick-start", "--context", context)
+        window = session.window("Start timer - Quorvin Time Tracker", roles=("dialog",))
+        self.assertEqual(unnamed_controls(window), [])
+
+        project = find(window, "combo box", "Project")
+        category = find(window, "text", "Category")
+        notes = find(window, "text", "Notes")
+        billable = find(window, "check box", "Billable")
+        for control in (project, category, notes, billable):
+            self.assertIsNotNone(control, "\n".join(f"{n.getRoleName()} '{n.name}'" for n in walk(window)))
+        self.assertEqual(text_of(notes), f"Working on: {context}")
+
+        # The second project, chosen with the keyboard as a screen reader user does.
+        project.queryComponent().grabFocus()
+        wait_for("focus on the project list", lambda: project.getState().contains(pyatspi.STATE_FOCUSED))
+        pyatspi.Registry.generateKeyboardEvent(DOWN, None, pyatspi.KEY_SYM)
+        set_text(category, "Drafting")
+        set_text(notes, "Engagement letter, second draft")
+        press(find(window, "push button", "Start timer"))
+
+        self.assertEqual(session.answer("Timer started", "OK"), "Timer started for Birch & Partners.")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(
+            self.sql("SELECT project_id, category, notes, billable FROM active_timer"),
+            [(2, "Drafting", "Engagement letter, second draft", 1)],
+        )
+
+    def test_quick_stop_answered_no_keeps_the_timer(self):
+        self.start_timer_row()
+        session = self.launch("--quick-stop")
+        text = session.answer("Stop active timer", "No")
+        self.assertRegex(text, r"^Stop the timer for Acme Ltd\?\n*Elapsed: 00:01:0\d$")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(len(self.sql("SELECT * FROM active_timer")), 1)
+        self.assertEqual(self.sql("SELECT COUNT(*) FROM time_entries"), [(0,)])
+
+    def test_quick_stop_answered_yes_saves_the_entry(self):
+        self.start_timer_row()
+        session = self.launch("--quick-stop")
+        session.answer("Stop active timer", "Yes")
+        self.assertRegex(session.answer("Timer saved", "OK"), r"^Saved 00:01:0\d for Acme Ltd\.$")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(self.sql("SELECT * FROM active_timer"), [])
+        self.assertEqual(self.sql("SELECT project_id, category FROM time_entries"), [(1, "Drafting")])
+
+    def select_tab(self, window, name):
+        tabs = find(window, "page tab list")
+        page = wait_for(f"the tab '{name}'", lambda: find(tabs, "page tab", name))
+        press(page)
+        # The tab list is named after its current tab.
+        wait_for(f"the tab '{name}' selected", lambda: tabs.name == name)
+
+    def test_main_window(self):
+        session = self.launch()
+        window = session.window("Quorvin Time Tracker - Quorvin Software", roles=("frame",))
+        unnamed = {}
+        for tab in ("Overview", "Time entries", "Projects", "Reports", "Settings & data"):
+            self.select_tab(window, tab)
+            unnamed[tab] = wait_for(f"a settled '{tab}'", lambda: [unnamed_controls(window)])[0]
+        self.assertEqual(unnamed, {tab: [] for tab in unnamed})
+
+        # Projects: a new project through its dialog.
+        self.select_tab(window, "Projects")
+        press(find(window, "push button", "New project"))
+        dialog = session.window("New project", roles=("dialog",))
+        self.assertEqual(unnamed_controls(dialog), [])
+        set_text(find(dialog, "text", "Client / project name"), "Cobalt Mining")
+        set_text(find(dialog, "text", "Matter / reference"), "CM-7")
+        set_text(find(dialog, "text", "Billing rate"), "120")
+        set_text(find(dialog, "text", "Currency"), "zar")
+        press(find(dialog, "push button", "Save project"))
+        wait_for("the new project in the table", lambda: find(window, "table cell", "Cobalt Mining"))
+        self.assertEqual(
+            self.sql("SELECT reference, rate_cents, currency FROM projects WHERE name = 'Cobalt Mining'"),
+            [("CM-7", 12000, "ZAR")],
+        )
+
+        # Time entries: an entry added by hand, for the first project of the list.
+        self.select_tab(window, "Time entries")
+        press(find(window, "push button", "Add entry"))
+        dialog = session.window("Add time entry", roles=("dialog",))
+        self.assertEqual(unnamed_controls(dialog), [])
+        set_text(find(dialog, "text", "Hours"), "2.5")
+        set_text(find(dialog, "text", "Category"), "Review")
+        set_text(find(dialog, "text", "Notes"), "Contract review")
+        press(find(dialog, "push button", "Save entry"))
+        wait_for("the new entry in the table", lambda: find(window, "table cell", "Contract review"))
+        self.assertEqual(
+            self.sql("SELECT project_id, duration_seconds, category FROM time_entries"), [(1, 9000, "Review")]
+        )
+
+        # Reports: this month's report holds the entry.
+        self.select_tab(window, "Reports")
+        press(find(window, "push button", "Run report"))
+        wait_for(
+            "the report summary",
+            lambda: find(window, "label", "2.50 h total | 2.50 h billable | USD 375.00"),
+        )
+
+        # Settings & data: a new default rate, saved.
+        self.select_tab(window, "Settings & data")
+        set_text(find(window, "text", "Default billing rate"), "95")
+        press(find(window, "push button", "Save settings"))
+        self.assertEqual(session.answer("Settings", "OK"), "Settings were saved.")
+        wait_for("the status line", lambda: find(window, "label", "Settings saved"))
+        self.assertEqual(self.sql("SELECT value FROM settings WHERE key = 'default_rate'"), [("95",)])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
