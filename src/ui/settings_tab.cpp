@@ -1,15 +1,226 @@
 // The Settings & data tab: defaults, idle behaviour, backup and restore.
 #include "ui/time_tracker_app.h"
 
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "paths/paths.h"
+#include "ui/accessibility.h"
+#include "ui/choice_list.h"
+#include "ui/qt_text.h"
+#include "ui/style.h"
+
 namespace quorvin {
 
-// Filled in as the tab is built.
-void TimeTrackerApp::_build_settings() {}
+namespace {
 
-void TimeTrackerApp::load_settings() {}
+constexpr int FRAME_PADDING = 16;
+constexpr int DATA_FILE_WRAP = 470;
 
-void TimeTrackerApp::backup_database() {}
+// The settings the tab edits, in the order they are saved, with the value shown when a key has no row.
+constexpr std::pair<const char*, const char*> SETTING_FIELDS[] = {
+    {"default_rate", "75.00"},
+    {"default_currency", "USD"},
+    {"idle_minutes", "15"},
+    {"idle_action", "notify"},
+};
 
-void TimeTrackerApp::restore_database() {}
+const std::vector<FileType>& database_file_types() {
+    static const std::vector<FileType> types{
+        {QStringLiteral("Quorvin Time Tracker database"), QStringLiteral("*.db")},
+        {QStringLiteral("All files"), QStringLiteral("*.*")},
+    };
+    return types;
+}
+
+// A path has no spaces to wrap at: a zero-width space after each folder separator lets the label
+// break its lines there.
+QString wrappable_path(QString text) {
+    text.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\u200b"));
+    return text;
+}
+
+}  // namespace
+
+void TimeTrackerApp::_build_settings() {
+    auto* page = static_cast<QVBoxLayout*>(settings_page->layout());
+    auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(16);  // 8 px on the facing side of each frame
+    page->addLayout(columns, 1);
+
+    // Left: defaults for new projects and the idle watch.
+    QGroupBox* defaults = new QGroupBox(QStringLiteral("Defaults and timer behavior"));
+    auto* grid = new QGridLayout(defaults);
+    grid->setContentsMargins(FRAME_PADDING, FRAME_PADDING, FRAME_PADDING, FRAME_PADDING);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(14);  // 7 px above and below each row
+    grid->setColumnStretch(1, 1);
+    settings_rate_edit = new QLineEdit;
+    settings_currency_edit = new QLineEdit;
+    settings_idle_minutes_edit = new QLineEdit;
+    settings_idle_action_combo = new ChoiceList;
+    settings_idle_action_combo->set_choices(
+        {QStringLiteral("notify"), QStringLiteral("stop"), QStringLiteral("ignore")});
+    const std::pair<QString, QWidget*> rows[] = {
+        {QStringLiteral("Default billing rate"), settings_rate_edit},
+        {QStringLiteral("Default currency"), settings_currency_edit},
+        {QStringLiteral("Idle threshold (minutes; 0 disables)"), settings_idle_minutes_edit},
+        {QStringLiteral("When idle"), settings_idle_action_combo},
+    };
+    int row = 0;
+    for (const auto& [text, field] : rows) {
+        auto* label = new QLabel(text);
+        label_field(label, field);
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(field, row, 1);
+        ++row;
+    }
+    save_settings_button = new QPushButton(QStringLiteral("Save settings"));
+    set_style_class(save_settings_button, "Accent.TButton");
+    connect(save_settings_button, &QPushButton::clicked, this, &TimeTrackerApp::save_settings);
+    grid->addItem(new QSpacerItem(0, 7), row++, 1);  // 14 px above the button with the row spacing
+    grid->addWidget(save_settings_button, row++, 1, Qt::AlignRight);
+    grid->setRowStretch(row, 1);
+    columns->addWidget(defaults, 1);
+
+    // Right: the data file and whole-file operations.
+    QGroupBox* data = new QGroupBox(QStringLiteral("Database and data"));
+    auto* stack = new QVBoxLayout(data);
+    stack->setContentsMargins(FRAME_PADDING, FRAME_PADDING, FRAME_PADDING, FRAME_PADDING);
+    stack->setSpacing(0);
+    auto* caption = new QLabel(QStringLiteral("Data file"));
+    set_style_class(caption, "Muted.TLabel");
+    stack->addWidget(caption, 0, Qt::AlignLeft);
+    stack->addSpacing(2);
+    const QString data_file = qs_path(db.path());
+    data_file_label = new QLabel(wrappable_path(data_file));
+    data_file_label->setAccessibleName(data_file);
+    data_file_label->setWordWrap(true);
+    data_file_label->setMaximumWidth(DATA_FILE_WRAP);
+    stack->addWidget(data_file_label);
+    stack->addSpacing(14);
+    backup_button = new QPushButton(QStringLiteral("Back up database"));
+    restore_button = new QPushButton(QStringLiteral("Restore database"));
+    connect(backup_button, &QPushButton::clicked, this, &TimeTrackerApp::backup_database);
+    connect(restore_button, &QPushButton::clicked, this, &TimeTrackerApp::restore_database);
+    for (QPushButton* button : {backup_button, restore_button}) {
+        stack->addSpacing(3);
+        stack->addWidget(button);
+        stack->addSpacing(3);
+    }
+    stack->addStretch(1);
+    columns->addWidget(data, 1);
+}
+
+void TimeTrackerApp::load_settings() {
+    QLineEdit* edits[] = {settings_rate_edit, settings_currency_edit, settings_idle_minutes_edit};
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        const auto& [key, fallback] = SETTING_FIELDS[i];
+        edits[i]->setText(qs(db.get_setting(key, fallback)));
+    }
+    const auto& [key, fallback] = SETTING_FIELDS[3];
+    settings_idle_action_combo->set_text(qs(db.get_setting(key, fallback)));
+}
+
+void TimeTrackerApp::save_settings() {
+    const QString texts[] = {settings_rate_edit->text(), settings_currency_edit->text(),
+                             settings_idle_minutes_edit->text(), settings_idle_action_combo->text()};
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        values.emplace_back(SETTING_FIELDS[i].first, utf8(texts[i]));
+    try {
+        db.set_settings(values);
+    } catch (const ValidationError& error) {
+        dialogs.error(this, QStringLiteral("Could not save settings"), qs(error.what()));
+        return;
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, QStringLiteral("Could not save settings"), qs(error.what()));
+        return;
+    }
+    set_status(QStringLiteral("Settings saved"));
+    dialogs.information(this, QStringLiteral("Settings"), QStringLiteral("Settings were saved."));
+}
+
+void TimeTrackerApp::backup_database() {
+    const QString failed = QStringLiteral("Backup failed");
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    FileDialogOptions options;
+    try {
+        options.initial_dir = qs_path(backup_dir());
+    } catch (const std::filesystem::filesystem_error& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    }
+    options.initial_file = QStringLiteral("quorvin-time-tracker-backup-%1.db").arg(stamp);
+    options.default_extension = QStringLiteral(".db");
+    options.file_types = database_file_types();
+    const std::optional<QString> path = dialogs.save_file(this, QStringLiteral("Back up database"), options);
+    if (!path) return;
+    try {
+        db.create_backup(to_path(*path));
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    } catch (const std::filesystem::filesystem_error& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    }
+    dialogs.information(this, QStringLiteral("Backup complete"),
+                        QStringLiteral("Database backup saved to:\n%1").arg(*path));
+}
+
+void TimeTrackerApp::restore_database() {
+    const QString title = QStringLiteral("Restore database");
+    const QString failed = QStringLiteral("Restore failed");
+    std::filesystem::path backups;
+    try {
+        backups = backup_dir();
+    } catch (const std::filesystem::filesystem_error& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    }
+    FileDialogOptions options;
+    options.initial_dir = qs_path(backups);
+    options.file_types = database_file_types();
+    const std::optional<QString> path = dialogs.open_file(this, title, options);
+    if (!path) return;
+    if (!dialogs.ask_yes_no(this, title,
+                            QStringLiteral("Restore the selected database? A timestamped backup of the "
+                                           "current database will be created first."))) {
+        return;
+    }
+    std::filesystem::path pre_restore;
+    try {
+        pre_restore = db.restore_database(to_path(*path), backups);
+        // The window shows the restored data before it says that the restore is complete.
+        refresh_all();
+    } catch (const ValidationError& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    } catch (const std::filesystem::filesystem_error& error) {
+        dialogs.error(this, failed, qs(error.what()));
+        return;
+    }
+    dialogs.information(
+        this, QStringLiteral("Restore complete"),
+        QStringLiteral("Database restored.\n\nPre-restore backup:\n%1").arg(qs_path(pre_restore)));
+}
 
 }  // namespace quorvin

@@ -83,6 +83,12 @@ QString main_style_sheet() {
     sheet +=
         QStringLiteral("QLabel, QCheckBox, QRadioButton { background-color: %1; color: %2; }\n").arg(BG, INK);
     sheet += QStringLiteral("%1 { background-color: %2; }\n").arg(named(".QFrame", "White.TFrame"), WHITE);
+    // Labelled frames: a thin border with the title set into its top edge.
+    sheet += QStringLiteral(
+                 "QGroupBox { background-color: %1; border: 1px solid %2; margin-top: 8px; }\n"
+                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; "
+                 "padding: 0 4px; background-color: %1; }\n")
+                 .arg(BG, BORDER);
 
     // Named labels.
     sheet += QStringLiteral("%1 { color: %2; }\n").arg(named("QLabel", "Muted.TLabel"), MUTED);

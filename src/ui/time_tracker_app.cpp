@@ -109,9 +109,8 @@ void TimeTrackerApp::_build_menu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     backup_action = file->addAction(QStringLiteral("Back up database..."));
     restore_action = file->addAction(QStringLiteral("Restore database..."));
-    // Enabled by the Settings & data tab, which owns backing up and restoring.
-    backup_action->setEnabled(false);
-    restore_action->setEnabled(false);
+    connect(backup_action, &QAction::triggered, this, &TimeTrackerApp::backup_database);
+    connect(restore_action, &QAction::triggered, this, &TimeTrackerApp::restore_database);
     file->addSeparator();
     exit_action = file->addAction(QStringLiteral("Exit"));
     connect(exit_action, &QAction::triggered, this, &TimeTrackerApp::on_close);

@@ -117,13 +117,39 @@ public:
 
     // ---- Reports (reports_tab.cpp) ----
     void _build_reports();
+    // Queries, prepares and shows the report of the filters as they stand. report_data and the table
+    // change only when both the query and the preparation succeeded; a silent run shows no box.
     void run_report(bool silent = false);
+    // "{from} to {to} | {group} view" from the filters as they stand now.
+    QString _report_subtitle() const;
+    void export_report_csv();
+    void export_report_pdf();
+
+    QLineEdit* report_from_edit = nullptr;
+    QLineEdit* report_to_edit = nullptr;
+    ChoiceList* report_billable_combo = nullptr;
+    ChoiceList* report_group_combo = nullptr;
+    QPushButton* run_report_button = nullptr;
+    QPushButton* export_csv_button = nullptr;
+    QPushButton* export_pdf_button = nullptr;
+    QLabel* report_summary = nullptr;
+    TableView* report_tree = nullptr;
 
     // ---- Settings & data (settings_tab.cpp) ----
     void _build_settings();
     void load_settings();
+    void save_settings();
     void backup_database();
     void restore_database();
+
+    QLineEdit* settings_rate_edit = nullptr;
+    QLineEdit* settings_currency_edit = nullptr;
+    QLineEdit* settings_idle_minutes_edit = nullptr;
+    ChoiceList* settings_idle_action_combo = nullptr;
+    QPushButton* save_settings_button = nullptr;
+    QLabel* data_file_label = nullptr;
+    QPushButton* backup_button = nullptr;
+    QPushButton* restore_button = nullptr;
 
     // ---- Shared state and widgets ----
 

@@ -1,0 +1,245 @@
+// The Reports tab on a data file of 100 000 entries: run_report over all dates (query, preparation, table,
+// totals) against the store's query_entries alone, and both exports started from the tab.
+//
+// The window runs on Qt's offscreen platform, shown with the Reports tab in front so that filling the
+// table includes its layout and the painting of the visible rows. RunReport's "x_query" counter is its
+// mean time divided by the mean time of query_entries over the same rows, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include "database/time_tracker_db.h"
+#include "ui/choice_list.h"
+#include "ui/time_tracker_app.h"
+
+namespace quorvin {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int PROJECTS = 50;
+constexpr int ENTRIES = 100000;
+constexpr std::string_view CURRENCIES[] = {"USD", "EUR", "ZAR", "GBP", "JPY"};
+constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
+                                           "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
+
+// Ten years of entries over 50 projects in five currencies.
+void fill(TimeTrackerDB& db) {
+    std::mt19937_64 random(20240506);
+    for (int i = 0; i < PROJECTS; ++i) {
+        db.add_project({.name = fmt::format("Client {:02} Holdings", i),
+                        .reference = fmt::format("M-{}", 1000 + i),
+                        .billing_rate = fmt::format("{}.{:02}", 40 + (i * 7) % 160, (i * 37) % 100),
+                        .currency = std::string(CURRENCIES[i % std::size(CURRENCIES)]),
+                        .active = true,
+                        .notes = ""});
+    }
+    const std::chrono::sys_days first{std::chrono::year{2015} / 1 / 1};
+    db.transaction([&](Transaction& tx) {
+        auto insert = tx.prepare(
+            "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
+            "reconstructed, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)");
+        for (int i = 0; i < ENTRIES; ++i) {
+            const std::chrono::year_month_day date{first + std::chrono::days(random() % 3653)};
+            const std::string day =
+                fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()),
+                            static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+            const std::string stamp = day + "T18:00:00+00:00";
+            insert.bind_all(static_cast<std::int64_t>(1 + random() % PROJECTS), day,
+                            static_cast<std::int64_t>(1 + random() % 28800), CATEGORIES[random() % 12],
+                            i % 7 == 0 ? std::string("Call with the client\nand follow-up")
+                                       : fmt::format("Work item {} for the client", i),
+                            std::int64_t{random() % 5 != 0}, stamp, stamp);
+            tx.execute(insert);
+            insert.reset();
+        }
+    });
+}
+
+// Every save dialog answers with the same path; boxes are only counted.
+class FixedDialogs final : public Dialogs {
+public:
+    QString path;
+    int boxes = 0;
+    void information(QWidget*, const QString&, const QString&) override { ++boxes; }
+    void warning(QWidget*, const QString&, const QString&) override { ++boxes; }
+    void error(QWidget*, const QString& title, const QString& text) override {
+        throw std::runtime_error((title + ": " + text).toStdString());
+    }
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> save_file(QWidget*, const QString&, const FileDialogOptions&) override {
+        return path;
+    }
+};
+
+class Fixture {
+public:
+    Fixture() {
+        std::string pattern = (fs::temp_directory_path() / "quorvin-reports-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+        setenv("LOCALAPPDATA", (folder_ / "local").c_str(), 1);
+        db = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
+        fill(*db);
+        app = std::make_unique<TimeTrackerApp>(*db, dialogs);
+        app->report_from_edit->setText("");
+        app->report_to_edit->setText("");
+        app->notebook->setCurrentWidget(app->reports_page);
+        app->show();
+        QApplication::processEvents();
+    }
+    ~Fixture() {
+        app.reset();
+        db.reset();
+        fs::remove_all(folder_);
+    }
+    fs::path file(const char* name) const { return folder_ / name; }
+
+    std::unique_ptr<TimeTrackerDB> db;
+    FixedDialogs dialogs;
+    std::unique_ptr<TimeTrackerApp> app;
+
+private:
+    fs::path folder_;
+};
+
+// Made on first use, and destroyed by main while the QApplication still exists.
+std::unique_ptr<Fixture> the_fixture;
+
+Fixture& fixture() {
+    if (!the_fixture) the_fixture = std::make_unique<Fixture>();
+    return *the_fixture;
+}
+
+// This thread's processor time: on a machine shared with other work it varies far less than the
+// wall clock, and everything measured here runs on this one thread.
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The mean wall time of the iterations of a benchmark, and the least processor time that one of them
+// took: the fastest run is the one least disturbed by other work on the machine.
+struct Times {
+    double mean_wall = 0;
+    double least_cpu = 0;
+};
+
+template <typename Body>
+Times measure(benchmark::State& state, Body&& body) {
+    Clock::duration wall{};
+    double least_cpu = 0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double start_cpu = thread_seconds();
+        body();
+        const double cpu = thread_seconds() - start_cpu;
+        wall += Clock::now() - start;
+        least_cpu = runs == 0 ? cpu : std::min(least_cpu, cpu);
+        ++runs;
+    }
+    return {std::chrono::duration<double>(wall).count() / static_cast<double>(runs), least_cpu};
+}
+
+Times query_times;
+
+// x_query: least processor time against that of query_entries; x_query_wall: the mean wall times.
+void set_ratios(benchmark::State& state, const Times& times) {
+    state.counters["least_cpu_ms"] = times.least_cpu * 1e3;
+    if (query_times.mean_wall <= 0 || query_times.least_cpu <= 0) return;
+    state.counters["x_query"] = times.least_cpu / query_times.least_cpu;
+    state.counters["x_query_wall"] = times.mean_wall / query_times.mean_wall;
+}
+
+void QueryEntries(benchmark::State& state) {
+    TimeTrackerDB& db = *fixture().db;
+    std::size_t rows = 0;
+    query_times = measure(state, [&] {
+        auto result = db.query_entries({});
+        rows = result.size();
+        benchmark::DoNotOptimize(result.data());
+    });
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["least_cpu_ms"] = query_times.least_cpu * 1e3;
+}
+BENCHMARK(QueryEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void RunReport(benchmark::State& state, const char* group_by) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text(group_by);
+    const Times times = measure(state, [&] {
+        f.app->run_report();
+        QApplication::processEvents();  // layout and paint of the visible rows
+    });
+    state.counters["rows"] = static_cast<double>(f.app->report_data.size());
+    set_ratios(state, times);
+}
+BENCHMARK_CAPTURE(RunReport, Detailed, "Detailed")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(RunReport, Project, "Project")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(RunReport, Date, "Date")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(RunReport, Category, "Category")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Two of the steps of a detailed run on their own, to see where its time goes.
+void Totals(benchmark::State& state) {
+    TimeTrackerDB& db = *fixture().db;
+    set_ratios(state, measure(state, [&] { benchmark::DoNotOptimize(db.totals({}).entry_count); }));
+}
+BENCHMARK(Totals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void PrepareDetailed(benchmark::State& state) {
+    const std::vector<EntryRow> rows = fixture().db->query_entries({});
+    set_ratios(state, measure(state, [&] { benchmark::DoNotOptimize(prepare_report(rows).size()); }));
+}
+BENCHMARK(PrepareDetailed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The exports of the detailed report of all 100 000 entries, from the button's handler to the file.
+void Export(benchmark::State& state, bool pdf) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Detailed");
+    f.app->run_report();
+    f.dialogs.path = QString::fromStdString(f.file(pdf ? "report.pdf" : "report.csv").string());
+    for (auto _ : state) {
+        if (pdf) {
+            f.app->export_report_pdf();
+        } else {
+            f.app->export_report_csv();
+        }
+    }
+    state.counters["rows"] = static_cast<double>(f.app->report_data.size());
+    state.counters["MB"] =
+        static_cast<double>(fs::file_size(f.file(pdf ? "report.pdf" : "report.csv"))) / 1e6;
+}
+BENCHMARK_CAPTURE(Export, Csv, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Export, Pdf, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvin
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    quorvin::the_fixture.reset();
+    benchmark::Shutdown();
+    return 0;
+}
