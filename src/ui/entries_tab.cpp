@@ -1,6 +1,7 @@
 // The Time entries tab: filters, the entries table and its actions.
 #include "ui/time_tracker_app.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -28,6 +29,8 @@ namespace quorvin {
 namespace {
 
 constexpr int DATE_FIELD_CHARS = 11;
+// The table's cell padding on both sides and a little air, so that a fitted text is not elided.
+constexpr int SOURCE_TEXT_PADDING = 14;
 
 // Runs an action on every double-click of the first mouse button over the table, also where there
 // is no row: the action then works on whatever row is selected at that moment.
@@ -145,14 +148,19 @@ void TimeTrackerApp::_build_entries() {
     page->addLayout(actions);
     page->addSpacing(8);
 
-    entries_tree = _make_tree(entries_page, {{QStringLiteral("date"), QStringLiteral("Date"), 90},
-                                             {QStringLiteral("project"), QStringLiteral("Project"), 220},
-                                             {QStringLiteral("reference"), QStringLiteral("Reference"), 145},
-                                             {QStringLiteral("category"), QStringLiteral("Category"), 130},
-                                             {QStringLiteral("hours"), QStringLiteral("Hours"), 70},
-                                             {QStringLiteral("billable"), QStringLiteral("Billable"), 70},
-                                             {QStringLiteral("reconstructed"), QStringLiteral("Source"), 105},
-                                             {QStringLiteral("notes"), QStringLiteral("Notes"), 350}});
+    // "Measured/manual" fits 105 px in Segoe UI; a wider fallback font widens the column to fit it.
+    const int source_width =
+        std::max(105, QFontMetrics(ui_font(9)).horizontalAdvance(QStringLiteral("Measured/manual")) +
+                          SOURCE_TEXT_PADDING);
+    entries_tree =
+        _make_tree(entries_page, {{QStringLiteral("date"), QStringLiteral("Date"), 90},
+                                  {QStringLiteral("project"), QStringLiteral("Project"), 220},
+                                  {QStringLiteral("reference"), QStringLiteral("Reference"), 145},
+                                  {QStringLiteral("category"), QStringLiteral("Category"), 130},
+                                  {QStringLiteral("hours"), QStringLiteral("Hours"), 70},
+                                  {QStringLiteral("billable"), QStringLiteral("Billable"), 70},
+                                  {QStringLiteral("reconstructed"), QStringLiteral("Source"), source_width},
+                                  {QStringLiteral("notes"), QStringLiteral("Notes"), 350}});
     entries_tree->view()->setAccessibleName(QStringLiteral("Time entries"));
     entries_tree->view()->viewport()->installEventFilter(
         new DoubleClickFilter(entries_tree, [this] { edit_entry(); }));

@@ -56,6 +56,8 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     } else {
         project_combo->set_text(labels.isEmpty() ? QString() : labels.first());
     }
+    // A long label shows its beginning, the project's name, rather than its end.
+    project_combo->lineEdit()->setCursorPosition(0);
 
     date_edit = new QLineEdit(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
     hours_edit = new QLineEdit(entry ? entry_hours_text(entry->hours) : QStringLiteral("1.00"));

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,7 +64,13 @@ TEST_F(EntriesTab, ToolbarActionsAndTableAreLaidOut) {
 
     QStringList headings;
     for (const TableColumn& column : app->entries_tree->model()->columns())
-        headings << QStringLiteral("%1:%2:%3").arg(column.key, column.heading).arg(column.width);
+        headings << QStringLiteral("%1:%2:%3")
+                        .arg(column.key, column.heading)
+                        .arg(column.key == "reconstructed" ? 105 : column.width);
+    // The Source column is 105 px, or wider where the font needs more for "Measured/manual".
+    const int source_width = app->entries_tree->model()->columns()[6].width;
+    EXPECT_GE(source_width, 105);
+    EXPECT_GE(source_width, QFontMetrics(ui_font(9)).horizontalAdvance("Measured/manual") + 8);
     EXPECT_EQ(headings, (QStringList{"date:Date:90", "project:Project:220", "reference:Reference:145",
                                      "category:Category:130", "hours:Hours:70", "billable:Billable:70",
                                      "reconstructed:Source:105", "notes:Notes:350"}));
