@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
 #include "ui/entry_table_text.h"
@@ -53,9 +54,8 @@ private:
     std::function<void()> action_;
 };
 
-QLineEdit* date_field(const QString& accessible_name) {
+QLineEdit* date_field() {
     auto* field = new QLineEdit;
-    field->setAccessibleName(accessible_name);
     const QFontMetrics metrics(ui_font(9));
     // Eleven digits' width plus the frame and text margins of the line edit.
     field->setFixedWidth(metrics.horizontalAdvance(QLatin1Char('0')) * DATE_FIELD_CHARS + 12);
@@ -83,12 +83,12 @@ void TimeTrackerApp::_build_entries() {
     }
     entry_week_radio->setChecked(true);
 
-    entry_from_edit = date_field(QStringLiteral("From"));
-    entry_to_edit = date_field(QStringLiteral("To"));
+    entry_from_edit = date_field();
+    entry_to_edit = date_field();
     auto* from_label = new QLabel(QStringLiteral("From"));
-    from_label->setBuddy(entry_from_edit);
+    label_field(from_label, entry_from_edit);
     auto* to_label = new QLabel(QStringLiteral("To"));
-    to_label->setBuddy(entry_to_edit);
+    label_field(to_label, entry_to_edit);
     toolbar->addSpacing(12);
     toolbar->addWidget(from_label);
     toolbar->addSpacing(4);

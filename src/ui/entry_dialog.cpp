@@ -13,6 +13,7 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
+#include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
@@ -26,7 +27,7 @@ constexpr int NOTES_LINES = 8;
 
 QLabel* field_label(const QString& text, QWidget* field) {
     auto* label = new QLabel(text);
-    label->setBuddy(field);
+    label_field(label, field);
     return label;
 }
 

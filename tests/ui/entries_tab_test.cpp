@@ -47,6 +47,8 @@ TEST_F(EntriesTab, ToolbarActionsAndTableAreLaidOut) {
     EXPECT_EQ(app->entry_to_edit->text(), today);
     EXPECT_EQ(buddy_label(app->entries_page, app->entry_from_edit)->text(), "From");
     EXPECT_EQ(buddy_label(app->entries_page, app->entry_to_edit)->text(), "To");
+    EXPECT_EQ(app->entry_from_edit->accessibleName(), "From");
+    EXPECT_EQ(app->entry_to_edit->accessibleName(), "To");
     EXPECT_EQ(app->entry_billable_combo->choices(), (QStringList{"All time", "Billable", "Non-billable"}));
     EXPECT_EQ(app->entry_billable_combo->text(), "All time");
     for (QWidget* filter :

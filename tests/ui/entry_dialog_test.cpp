@@ -61,8 +61,10 @@ TEST_F(EntryDialogTest, NewEntryDefaults) {
                   {d->hours_edit, "Hours"},
                   {d->category_edit, "Category"},
                   {d->notes_edit, "Notes"}};
-    for (const auto& l : labels)
+    for (const auto& l : labels) {
         EXPECT_EQ(buddy_text(d.get(), l.field), l.label);
+        EXPECT_EQ(l.field->accessibleName(), l.label);
+    }
 }
 
 TEST_F(EntryDialogTest, EditShowsTheStoredEntry) {
