@@ -34,6 +34,9 @@ void TimeTrackerApp::_build_dashboard() {
     week_metric = _metric(cards, 1, QStringLiteral("This week"));
     billable_metric = _metric(cards, 2, QStringLiteral("Week billable"));
     amount_metric = _metric(cards, 3, QStringLiteral("Week amount"));
+    // Several currencies may not fit on one line of a narrow window: the amounts then wrap between
+    // currencies (see refresh_dashboard) instead of being cut off.
+    amount_metric->setWordWrap(true);
     page->addWidget(cards);
 
     page->addSpacing(18);
@@ -71,6 +74,7 @@ QLabel* TimeTrackerApp::_metric(QWidget* parent, int column, const QString& name
     caption->setBuddy(value);
     layout->addWidget(caption, 0, Qt::AlignLeft);
     layout->addWidget(value, 0, Qt::AlignLeft);
+    layout->addStretch(1);  // a card made taller by wrapped amounts keeps its text at the top
 
     // The gap sits on the left of every card but the first.
     auto* cell = new QWidget;
@@ -78,7 +82,10 @@ QLabel* TimeTrackerApp::_metric(QWidget* parent, int column, const QString& name
     cell_layout->setContentsMargins(column == 0 ? 0 : 8, 0, 0, 0);
     cell_layout->addWidget(card);
     grid->addWidget(cell, 0, column);
-    grid->setColumnStretch(column, 1);
+    // Each card starts from the width its text asks for and spare width is shared equally; this is
+    // the grid's distribution without stretch factors (equal stretch factors would instead make the
+    // cards equally wide whatever their text).
+    grid->setColumnStretch(column, 0);
     return value;
 }
 
@@ -96,7 +103,16 @@ void TimeTrackerApp::refresh_dashboard() {
     today_metric->setText(hours_text(day.hours));
     week_metric->setText(hours_text(week.hours));
     billable_metric->setText(hours_text(week.billable_hours));
-    amount_metric->setText(format_amounts(week.amounts));
+    // A no-break space between each code and its amount keeps "USD 1,234.50" together when the
+    // amounts wrap; it reads and looks like the plain space of the amounts text.
+    QString amounts = format_amounts(week.amounts);
+    if (!week.amounts.empty()) {
+        QStringList pieces = amounts.split(QStringLiteral(" | "));
+        for (QString& piece : pieces)
+            piece.replace(piece.indexOf(QLatin1Char(' ')), 1, QChar(0x00a0));
+        amounts = pieces.join(QStringLiteral(" | "));
+    }
+    amount_metric->setText(amounts);
 
     // Only the rows shown are read: the newest of all entries, in the order of the full query.
     const std::vector<EntryRow> rows = db.recent_entries(RECENT_ROWS);

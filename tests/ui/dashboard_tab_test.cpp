@@ -15,6 +15,11 @@ namespace {
 
 using Overview = EntriesFixture;
 
+// The card's text as read: the no-break space that keeps each code with its amount is a space.
+QString shown(QLabel* value) {
+    return value->text().replace(QChar(0x00a0), QLatin1Char(' '));
+}
+
 QLabel* caption_of(QLabel* value) {
     // The caption sits above the value in the same card.
     for (QLabel* label : value->parentWidget()->findChildren<QLabel*>()) {
@@ -66,7 +71,8 @@ TEST_F(Overview, MetricCardReadsZeroUntilTheFirstRefresh) {
     QLabel* value = app->_metric(&row, 2, "Week billable");
     EXPECT_EQ(value->text(), "0.00");
     EXPECT_EQ(caption_of(value)->text(), "WEEK BILLABLE");
-    EXPECT_EQ(static_cast<QGridLayout*>(row.layout())->columnStretch(2), 1);
+    EXPECT_EQ(static_cast<QGridLayout*>(row.layout())->itemAtPosition(0, 2)->widget()->isAncestorOf(value),
+              true);
 }
 
 TEST_F(Overview, EmptyStoreShowsZeroHoursAndNoAmount) {
@@ -74,7 +80,7 @@ TEST_F(Overview, EmptyStoreShowsZeroHoursAndNoAmount) {
     EXPECT_EQ(app->today_metric->text(), "0.00 h");
     EXPECT_EQ(app->week_metric->text(), "0.00 h");
     EXPECT_EQ(app->billable_metric->text(), "0.00 h");
-    EXPECT_EQ(app->amount_metric->text(), "No billable amount");
+    EXPECT_EQ(shown(app->amount_metric), "No billable amount");
     EXPECT_EQ(app->recent_tree->row_count(), 0);
 }
 
@@ -97,12 +103,14 @@ TEST_F(Overview, FiguresCountTodayAndThisWeekOnly) {
     EXPECT_EQ(app->today_metric->text(), "2.52 h");  // 9072 s
     EXPECT_EQ(app->week_metric->text(), monday ? "2.52 h" : "3.52 h");
     EXPECT_EQ(app->billable_metric->text(), monday ? "0.52 h" : "1.52 h");
-    EXPECT_EQ(app->amount_metric->text(),
+    EXPECT_EQ(shown(app->amount_metric),
               monday ? "USD 75.75 | ZAR 0.00" : "EUR 95.00 | USD 75.75 | ZAR 0.00");
 
     const QStringList keys = row_keys(app->recent_tree);
     ASSERT_EQ(keys.size(), monday ? 5 : 6);
     EXPECT_EQ(keys.first(), QString::number(later));
+    // Each code stays with its amount when the amounts wrap.
+    EXPECT_TRUE(app->amount_metric->text().contains(QStringLiteral("USD\u00a075.75 | ZAR\u00a00.00")));
     const int row = static_cast<int>(keys.indexOf(QString::number(exact)));
     ASSERT_GE(row, 0);
     // The row shows the floating hours (0.51) where the card shows the exact decimal.
@@ -111,10 +119,10 @@ TEST_F(Overview, FiguresCountTodayAndThisWeekOnly) {
 
     // A project's new rate re-prices its past entries at the next reload.
     store.db.update_project(acme, {.billing_rate = "300"});
-    EXPECT_EQ(app->amount_metric->text(),
+    EXPECT_EQ(shown(app->amount_metric),
               monday ? "USD 75.75 | ZAR 0.00" : "EUR 95.00 | USD 75.75 | ZAR 0.00");
     app->refresh_dashboard();
-    EXPECT_TRUE(app->amount_metric->text().contains("USD 151.50"));
+    EXPECT_TRUE(shown(app->amount_metric).contains("USD 151.50"));
 }
 
 TEST_F(Overview, HoursRoundHalfToEvenOnTheExactValue) {
