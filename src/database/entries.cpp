@@ -471,3 +471,41 @@ TotalsRecord totals_of(std::span<const EntryRow> rows) {
 }
 
 }  // namespace quorvin
+
+namespace quorvin {
+
+namespace {
+
+// The newest rows only: the order's index lets SQLite stop after `limit` rows.
+constexpr SqlText recent_entries_query() {
+    SqlText query;
+    query.append(ENTRY_ROWS_SELECT);
+    query.append(ENTRY_ORDER);
+    query.append(" LIMIT ?1");
+    return query;
+}
+
+constexpr SqlText RECENT_ENTRY_ROWS = recent_entries_query();
+
+}  // namespace
+
+std::vector<EntryRow> TimeTrackerDB::recent_entries(int limit) {
+    return read([&](sqlite::Connection& conn) {
+        auto statement = conn.prepare(RECENT_ENTRY_ROWS.view());
+        statement.bind(1, std::int64_t{std::max(limit, 0)});
+        std::vector<EntryRow> rows;
+        while (statement.step()) {
+            EntryRow& row = rows.emplace_back();
+            read_entry_fields(statement, row);
+            row.project_name = statement.column_text(13);
+            row.reference = statement.column_text(14);
+            row.currency = statement.column_text(15);
+            row.rate_cents = statement.column_int64(16);
+            row.hours = hours_of(row.duration_seconds);
+            row.amount = row.billable == 1 ? amount_of(row.duration_seconds, row.rate_cents) : 0.0;
+        }
+        return rows;
+    });
+}
+
+}  // namespace quorvin

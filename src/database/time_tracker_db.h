@@ -117,6 +117,8 @@ public:
     void update_entry(std::int64_t entry_id, const EntryChanges& values);
     void delete_entry(std::int64_t entry_id);
     std::vector<EntryRow> query_entries(const EntryFilter& filter = {});
+    // The `limit` newest entry rows of all entries, in query_entries' order (its first rows unfiltered).
+    std::vector<EntryRow> recent_entries(int limit);
     std::vector<std::string> categories();
     TotalsRecord totals(const EntryFilter& filter = {});
 

@@ -1,16 +1,131 @@
 // The Overview tab: today's and this week's figures and the newest entries.
 #include "ui/time_tracker_app.h"
 
+#include <QDate>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QStringList>
+#include <QTableView>
+#include <QVBoxLayout>
 
+#include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
+#include "ui/style.h"
 
 namespace quorvin {
 
-// Filled in as the tab is built.
-void TimeTrackerApp::_build_dashboard() {}
+namespace {
 
-void TimeTrackerApp::refresh_dashboard() {}
+QString hours_text(const Decimal& hours) {
+    return qs(hours.to_fixed(2, Rounding::half_even)) + QStringLiteral(" h");
+}
+
+}  // namespace
+
+void TimeTrackerApp::_build_dashboard() {
+    auto* page = static_cast<QVBoxLayout*>(dashboard_page->layout());
+
+    auto* cards = new QWidget;
+    auto* grid = new QGridLayout(cards);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    today_metric = _metric(cards, 0, QStringLiteral("Today"));
+    week_metric = _metric(cards, 1, QStringLiteral("This week"));
+    billable_metric = _metric(cards, 2, QStringLiteral("Week billable"));
+    amount_metric = _metric(cards, 3, QStringLiteral("Week amount"));
+    // Several currencies may not fit on one line of a narrow window: the amounts then wrap between
+    // currencies (see refresh_dashboard) instead of being cut off.
+    amount_metric->setWordWrap(true);
+    page->addWidget(cards);
+
+    page->addSpacing(18);
+    auto* heading = new QLabel(QStringLiteral("Recent activity"));
+    // The window's sheet sets every widget's font, so the heading's own rule must be a sheet too.
+    heading->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; font-family: \"%3\"; "
+                                          "font-size: 11pt; font-weight: 600; }")
+                               .arg(QLatin1String(BG), QLatin1String(INK), semibold_family()));
+    page->addWidget(heading, 0, Qt::AlignLeft);
+    page->addSpacing(8);
+
+    recent_tree = _make_tree(dashboard_page, {{QStringLiteral("date"), QStringLiteral("Date"), 90},
+                                              {QStringLiteral("project"), QStringLiteral("Project"), 250},
+                                              {QStringLiteral("category"), QStringLiteral("Category"), 150},
+                                              {QStringLiteral("hours"), QStringLiteral("Hours"), 80},
+                                              {QStringLiteral("billable"), QStringLiteral("Billable"), 75},
+                                              {QStringLiteral("notes"), QStringLiteral("Notes"), 360}});
+    recent_tree->view()->setAccessibleName(QStringLiteral("Recent activity"));
+    page->addWidget(recent_tree, 1);
+}
+
+QLabel* TimeTrackerApp::_metric(QWidget* parent, int column, const QString& name) {
+    auto* grid = static_cast<QGridLayout*>(parent->layout());
+    auto* card = new QFrame;
+    set_style_class(card, "White.TFrame");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(5);
+    auto* caption = new QLabel(name.toUpper());
+    set_style_class(caption, "MetricName.TLabel");
+    auto* value = new QLabel(QStringLiteral("0.00"));
+    set_style_class(value, "Metric.TLabel");
+    // Read as "Today: 1.50 h" rather than as a bare figure.
+    value->setAccessibleDescription(name);
+    caption->setBuddy(value);
+    layout->addWidget(caption, 0, Qt::AlignLeft);
+    layout->addWidget(value, 0, Qt::AlignLeft);
+    layout->addStretch(1);  // a card made taller by wrapped amounts keeps its text at the top
+
+    // The gap sits on the left of every card but the first.
+    auto* cell = new QWidget;
+    auto* cell_layout = new QVBoxLayout(cell);
+    cell_layout->setContentsMargins(column == 0 ? 0 : 8, 0, 0, 0);
+    cell_layout->addWidget(card);
+    grid->addWidget(cell, 0, column);
+    // Each card starts from the width its text asks for and spare width is shared equally; this is
+    // the grid's distribution without stretch factors (equal stretch factors would instead make the
+    // cards equally wide whatever their text).
+    grid->setColumnStretch(column, 0);
+    return value;
+}
+
+QDate TimeTrackerApp::_week_start(const QDate& day) {
+    return day.addDays(1 - day.dayOfWeek());
+}
+
+void TimeTrackerApp::refresh_dashboard() {
+    const QDate today = QDate::currentDate();
+    const std::string today_text = utf8(today.toString(Qt::ISODate));
+    const std::string monday_text = utf8(_week_start(today).toString(Qt::ISODate));
+
+    const TotalsRecord day = db.totals({.date_from = today_text, .date_to = today_text});
+    const TotalsRecord week = db.totals({.date_from = monday_text, .date_to = today_text});
+    today_metric->setText(hours_text(day.hours));
+    week_metric->setText(hours_text(week.hours));
+    billable_metric->setText(hours_text(week.billable_hours));
+    // A no-break space between each code and its amount keeps "USD 1,234.50" together when the
+    // amounts wrap; it reads and looks like the plain space of the amounts text.
+    QString amounts = format_amounts(week.amounts);
+    if (!week.amounts.empty()) {
+        QStringList pieces = amounts.split(QStringLiteral(" | "));
+        for (QString& piece : pieces)
+            piece.replace(piece.indexOf(QLatin1Char(' ')), 1, QChar(0x00a0));
+        amounts = pieces.join(QStringLiteral(" | "));
+    }
+    amount_metric->setText(amounts);
+
+    // Only the rows shown are read: the newest of all entries, in the order of the full query.
+    const std::vector<EntryRow> rows = db.recent_entries(RECENT_ROWS);
+    std::vector<TableRow> table;
+    table.reserve(rows.size());
+    for (const EntryRow& row : rows) {
+        table.push_back(
+            {QString::number(row.id),
+             {qs(row.entry_date), qs(row.project_name), qs(row.category), entry_hours_text(row.hours),
+              billable_text(row.billable), one_line_notes(row.notes)}});
+    }
+    recent_tree->set_rows(std::move(table));
+}
 
 QString TimeTrackerApp::format_amounts(const std::map<std::string, Decimal>& amounts) {
     if (amounts.empty()) return QStringLiteral("No billable amount");

@@ -1,11 +1,269 @@
 // The Time entries tab: filters, the entries table and its actions.
 #include "ui/time_tracker_app.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include <QButtonGroup>
+#include <QDate>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "ui/accessibility.h"
+#include "ui/choice_list.h"
+#include "ui/entry_dialog.h"
+#include "ui/entry_table_text.h"
+#include "ui/qt_text.h"
+#include "ui/style.h"
+
 namespace quorvin {
 
-// Filled in as the tab is built.
-void TimeTrackerApp::_build_entries() {}
+namespace {
 
-void TimeTrackerApp::refresh_entries() {}
+constexpr int DATE_FIELD_CHARS = 11;
+// The table's cell padding on both sides and a little air, so that a fitted text is not elided.
+constexpr int SOURCE_TEXT_PADDING = 14;
+
+// Runs an action on every double-click of the first mouse button over the table, also where there
+// is no row: the action then works on whatever row is selected at that moment.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+QLineEdit* date_field() {
+    auto* field = new QLineEdit;
+    const QFontMetrics metrics(ui_font(9));
+    // Eleven digits' width plus the frame and text margins of the line edit.
+    field->setFixedWidth(metrics.horizontalAdvance(QLatin1Char('0')) * DATE_FIELD_CHARS + 12);
+    return field;
+}
+
+}  // namespace
+
+void TimeTrackerApp::_build_entries() {
+    auto* page = static_cast<QVBoxLayout*>(entries_page->layout());
+
+    // Toolbar.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setSpacing(0);
+    auto* view_group = new QButtonGroup(entries_page);
+    entry_today_radio = new QRadioButton(QStringLiteral("Today"));
+    entry_week_radio = new QRadioButton(QStringLiteral("Week"));
+    entry_custom_radio = new QRadioButton(QStringLiteral("Custom"));
+    for (QRadioButton* radio : {entry_today_radio, entry_week_radio, entry_custom_radio}) {
+        view_group->addButton(radio);
+        toolbar->addWidget(radio);
+        toolbar->addSpacing(8);
+        connect(radio, &QRadioButton::clicked, this, &TimeTrackerApp::_set_entry_dates);
+    }
+    entry_week_radio->setChecked(true);
+
+    entry_from_edit = date_field();
+    entry_to_edit = date_field();
+    auto* from_label = new QLabel(QStringLiteral("From"));
+    label_field(from_label, entry_from_edit);
+    auto* to_label = new QLabel(QStringLiteral("To"));
+    label_field(to_label, entry_to_edit);
+    toolbar->addSpacing(12);
+    toolbar->addWidget(from_label);
+    toolbar->addSpacing(4);
+    toolbar->addWidget(entry_from_edit);
+    toolbar->addSpacing(8);
+    toolbar->addWidget(to_label);
+    toolbar->addSpacing(4);
+    toolbar->addWidget(entry_to_edit);
+
+    // The filters have no visible label: each is named for what it filters.
+    entry_project_combo->set_width_chars(22);
+    entry_project_combo->setAccessibleName(QStringLiteral("Project filter"));
+    entry_category_combo->set_width_chars(16);
+    entry_category_combo->setAccessibleName(QStringLiteral("Category filter"));
+    entry_billable_combo = new ChoiceList;
+    entry_billable_combo->set_width_chars(11);
+    entry_billable_combo->setAccessibleName(QStringLiteral("Billable filter"));
+    entry_billable_combo->set_choices(
+        {QStringLiteral("All time"), QStringLiteral("Billable"), QStringLiteral("Non-billable")});
+    entry_billable_combo->set_text(QStringLiteral("All time"));
+    toolbar->addSpacing(10);
+    toolbar->addWidget(entry_project_combo);
+    toolbar->addSpacing(6);
+    toolbar->addWidget(entry_category_combo);
+    toolbar->addSpacing(6);
+    toolbar->addWidget(entry_billable_combo);
+    toolbar->addSpacing(6);
+    entry_apply_button = new QPushButton(QStringLiteral("Apply"));
+    connect(entry_apply_button, &QPushButton::clicked, this, &TimeTrackerApp::refresh_entries);
+    toolbar->addWidget(entry_apply_button);
+    toolbar->addSpacing(6);
+    toolbar->addStretch(1);
+    page->addLayout(toolbar);
+    page->addSpacing(10);
+
+    // Actions row with the summary at its right end.
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(0);
+    add_entry_button = new QPushButton(QStringLiteral("Add entry"));
+    set_style_class(add_entry_button, "Accent.TButton");
+    edit_entry_button = new QPushButton(QStringLiteral("Edit"));
+    delete_entry_button = new QPushButton(QStringLiteral("Delete"));
+    set_style_class(delete_entry_button, "Danger.TButton");
+    connect(add_entry_button, &QPushButton::clicked, this, &TimeTrackerApp::add_entry);
+    connect(edit_entry_button, &QPushButton::clicked, this, &TimeTrackerApp::edit_entry);
+    connect(delete_entry_button, &QPushButton::clicked, this, &TimeTrackerApp::delete_entry);
+    actions->addWidget(add_entry_button);
+    actions->addSpacing(6);
+    actions->addWidget(edit_entry_button);
+    actions->addSpacing(6);
+    actions->addWidget(delete_entry_button);
+    actions->addStretch(1);
+    entry_summary = new QLabel;
+    set_style_class(entry_summary, "Muted.TLabel");
+    actions->addWidget(entry_summary);
+    page->addLayout(actions);
+    page->addSpacing(8);
+
+    // "Measured/manual" fits 105 px in Segoe UI; a wider fallback font widens the column to fit it.
+    const int source_width =
+        std::max(105, QFontMetrics(ui_font(9)).horizontalAdvance(QStringLiteral("Measured/manual")) +
+                          SOURCE_TEXT_PADDING);
+    entries_tree =
+        _make_tree(entries_page, {{QStringLiteral("date"), QStringLiteral("Date"), 90},
+                                  {QStringLiteral("project"), QStringLiteral("Project"), 220},
+                                  {QStringLiteral("reference"), QStringLiteral("Reference"), 145},
+                                  {QStringLiteral("category"), QStringLiteral("Category"), 130},
+                                  {QStringLiteral("hours"), QStringLiteral("Hours"), 70},
+                                  {QStringLiteral("billable"), QStringLiteral("Billable"), 70},
+                                  {QStringLiteral("reconstructed"), QStringLiteral("Source"), source_width},
+                                  {QStringLiteral("notes"), QStringLiteral("Notes"), 350}});
+    entries_tree->view()->setAccessibleName(QStringLiteral("Time entries"));
+    entries_tree->view()->viewport()->installEventFilter(
+        new DoubleClickFilter(entries_tree, [this] { edit_entry(); }));
+    page->addWidget(entries_tree, 1);
+
+    _set_entry_dates();
+}
+
+QString TimeTrackerApp::entry_view() const {
+    if (entry_today_radio->isChecked()) return entry_today_radio->text();
+    if (entry_week_radio->isChecked()) return entry_week_radio->text();
+    return entry_custom_radio->text();
+}
+
+void TimeTrackerApp::_set_entry_dates() {
+    const QDate today = QDate::currentDate();
+    const QString view = entry_view();
+    QDate from;
+    if (view == QLatin1String("Today")) {
+        from = today;
+    } else if (view == QLatin1String("Week")) {
+        from = _week_start(today);
+    } else {
+        return;  // Custom: the typed dates stay and nothing reloads
+    }
+    entry_from_edit->setText(from.toString(Qt::ISODate));
+    entry_to_edit->setText(today.toString(Qt::ISODate));
+    refresh_entries();
+}
+
+void TimeTrackerApp::refresh_entries() {
+    EntryFilter filter;
+    filter.date_from = utf8(entry_from_edit->text());
+    filter.date_to = utf8(entry_to_edit->text());
+    if (const std::optional<std::int64_t> project = _filter_project_id(entry_project_combo->text()))
+        filter.project_id = *project;
+    if (const QString category = entry_category_combo->text(); category != QLatin1String(ALL_CATEGORIES))
+        filter.category = utf8(category);
+    filter.billable = _filter_billable(entry_billable_combo->text());
+
+    std::vector<EntryRow> rows;
+    TotalsRecord totals;
+    try {
+        rows = db.query_entries(filter);
+        totals = db.totals(filter);
+    } catch (const ValidationError& error) {
+        dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+        return;
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+        return;
+    }
+
+    std::vector<TableRow> table;
+    table.reserve(rows.size());
+    for (const EntryRow& row : rows) {
+        table.push_back(
+            {QString::number(row.id),
+             {qs(row.entry_date), qs(row.project_name), qs(row.reference), qs(row.category),
+              entry_hours_text(row.hours), billable_text(row.billable),
+              row.reconstructed == 1 ? QStringLiteral("Reconstructed") : QStringLiteral("Measured/manual"),
+              one_line_notes(row.notes)}});
+    }
+    entries_tree->set_rows(std::move(table));
+    entry_summary->setText(QStringLiteral("%1 entries | %2 h | Billable %3 h | Non-billable %4 h")
+                               .arg(QString::number(totals.entry_count),
+                                    qs(totals.hours.to_fixed(2, Rounding::half_even)),
+                                    qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
+                                    qs(totals.non_billable_hours.to_fixed(2, Rounding::half_even))));
+}
+
+void TimeTrackerApp::add_entry() {
+    EntryDialog dialog(this, db, dialogs, std::nullopt);
+    dialog.exec();
+    if (dialog.saved) refresh_all();
+}
+
+void TimeTrackerApp::edit_entry() {
+    const std::optional<std::int64_t> id = _selected_id(entries_tree, QStringLiteral("time entry"));
+    if (!id) return;
+    EntryDialog dialog(this, db, dialogs, id);
+    dialog.exec();
+    if (dialog.saved) refresh_all();
+}
+
+void TimeTrackerApp::delete_entry() {
+    const std::optional<std::int64_t> id = _selected_id(entries_tree, QStringLiteral("time entry"));
+    if (!id) return;
+    // Asked on every deletion: the stored confirm_delete setting does not turn the question off.
+    if (!dialogs.ask_yes_no(this, QStringLiteral("Delete time entry"),
+                            QStringLiteral("Delete the selected time entry? This cannot be undone."))) {
+        return;
+    }
+    try {
+        db.delete_entry(*id);
+    } catch (const ValidationError& error) {
+        dialogs.error(this, QStringLiteral("Could not delete entry"), QString::fromUtf8(error.what()));
+        return;
+    } catch (const DatabaseError& error) {
+        dialogs.error(this, QStringLiteral("Could not delete entry"), QString::fromUtf8(error.what()));
+        return;
+    }
+    refresh_all();
+}
 
 }  // namespace quorvin

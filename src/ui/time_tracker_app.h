@@ -19,10 +19,12 @@
 
 class QAction;
 class QCheckBox;
+class QDate;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -92,15 +94,47 @@ public:
     QTimer* idle_timer = nullptr;
 
     // ---- Overview (dashboard_tab.cpp) ----
+    static constexpr int RECENT_ROWS = 16;
     void _build_dashboard();
+    // A metric card in row 0 and the given column of `parent`'s grid; gives its value label.
+    QLabel* _metric(QWidget* parent, int column, const QString& name);
     void refresh_dashboard();
     // "{code} {amount}" by currency code, two decimals and thousands commas, joined by " | ";
     // "No billable amount" when there is no currency at all.
     static QString format_amounts(const std::map<std::string, Decimal>& amounts);
+    // The Monday of the week that holds `day` (the first day of the Week views).
+    static QDate _week_start(const QDate& day);
+
+    QLabel* today_metric = nullptr;
+    QLabel* week_metric = nullptr;
+    QLabel* billable_metric = nullptr;
+    QLabel* amount_metric = nullptr;
+    TableView* recent_tree = nullptr;
 
     // ---- Time entries (entries_tab.cpp; the dialog in entry_dialog.cpp) ----
     void _build_entries();
+    // Today and Week set the date fields and reload; Custom leaves both alone.
+    void _set_entry_dates();
+    // Reloads the table and the summary; a filter error keeps what they showed.
     void refresh_entries();
+    void add_entry();
+    void edit_entry();
+    void delete_entry();
+    // The text of the chosen date view: "Today", "Week" or "Custom".
+    QString entry_view() const;
+
+    QRadioButton* entry_today_radio = nullptr;
+    QRadioButton* entry_week_radio = nullptr;
+    QRadioButton* entry_custom_radio = nullptr;
+    QLineEdit* entry_from_edit = nullptr;
+    QLineEdit* entry_to_edit = nullptr;
+    ChoiceList* entry_billable_combo = nullptr;
+    QPushButton* entry_apply_button = nullptr;
+    QPushButton* add_entry_button = nullptr;
+    QPushButton* edit_entry_button = nullptr;
+    QPushButton* delete_entry_button = nullptr;
+    QLabel* entry_summary = nullptr;
+    TableView* entries_tree = nullptr;
 
     // ---- Projects (projects_tab.cpp; the dialog in project_dialog.cpp) ----
     void _build_projects();

@@ -321,7 +321,12 @@ TEST_F(MainWindow, StoreFailureLeavesTheConstructor) {
     } catch (const DatabaseError& error) {
         EXPECT_STREQ(error.what(), "Database is not open.");
     }
-    EXPECT_TRUE(dialogs.calls.empty());
+    // The entries list reports its own read failure while its tab is built; the first plain read
+    // of refresh_all then leaves the constructor.
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, "error");
+    EXPECT_EQ(dialogs.calls[0].title, "Time entry filters");
+    EXPECT_EQ(dialogs.calls[0].text, "Database is not open.");
 }
 
 }  // namespace

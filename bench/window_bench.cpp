@@ -1,0 +1,164 @@
+// The real main window, offscreen, on a decade of data: construction with the first refresh,
+// refresh_all as after start (Week view, the current month's report) and a whole year listed.
+//
+// The data file (100 000 entries over the ten years up to today, 50 projects in five currencies)
+// is built once per run in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "database/time_tracker_db.h"
+#include "ui/dialogs.h"
+#include "ui/table_view.h"
+#include "ui/time_tracker_app.h"
+
+namespace quorvin {
+namespace {
+
+constexpr int PROJECTS = 50;
+constexpr int ENTRIES = 100000;
+constexpr int DAYS = 3653;
+constexpr std::string_view CURRENCIES[] = {"USD", "EUR", "ZAR", "GBP", "JPY"};
+constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
+                                           "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
+
+// Boxes would block a benchmark; none is expected, so any one is counted as a failure.
+class NoDialogs final : public Dialogs {
+public:
+    void information(QWidget*, const QString&, const QString&) override { fail(); }
+    void warning(QWidget*, const QString&, const QString&) override { fail(); }
+    void error(QWidget*, const QString&, const QString&) override { fail(); }
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override {
+        fail();
+        return false;
+    }
+    std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
+        fail();
+        return std::nullopt;
+    }
+    std::optional<QString> save_file(QWidget*, const QString&, const FileDialogOptions&) override {
+        fail();
+        return std::nullopt;
+    }
+
+private:
+    [[noreturn]] static void fail() { throw std::runtime_error("unexpected box during the benchmark"); }
+};
+
+void fill(TimeTrackerDB& db) {
+    std::mt19937_64 random(20240506);
+    for (int i = 0; i < PROJECTS; ++i) {
+        db.add_project({.name = fmt::format("Client {:02}", i),
+                        .reference = fmt::format("M-{}", 1000 + i),
+                        .billing_rate = fmt::format("{}.{:02}", 40 + (i * 7) % 160, (i * 37) % 100),
+                        .currency = std::string(CURRENCIES[i % std::size(CURRENCIES)]),
+                        .active = i % 10 != 9,
+                        .notes = ""});
+    }
+    const QDate today = QDate::currentDate();
+    db.transaction([&](Transaction& tx) {
+        auto insert = tx.prepare(
+            "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
+            "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, 0, NULL, ?, ?)");
+        for (int i = 0; i < ENTRIES; ++i) {
+            const std::string day =
+                today.addDays(-static_cast<qint64>(random() % DAYS)).toString(Qt::ISODate).toStdString();
+            const std::string stamp = day + "T18:00:00+00:00";
+            insert.bind_all(
+                static_cast<std::int64_t>(1 + random() % PROJECTS), day,
+                static_cast<std::int64_t>(1 + random() % 28800), CATEGORIES[random() % std::size(CATEGORIES)],
+                fmt::format("Work item {} for the client", i), std::int64_t{random() % 5 != 0}, stamp, stamp);
+            tx.execute(insert);
+            insert.reset();
+        }
+    });
+}
+
+class Data {
+public:
+    Data() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvin-window-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+        db_ = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
+        fill(*db_);
+    }
+    ~Data() {
+        db_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    TimeTrackerDB& db() { return *db_; }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<TimeTrackerDB> db_;
+};
+
+Data& data() {
+    static Data instance;
+    return instance;
+}
+
+NoDialogs no_dialogs;
+
+void ConstructAndFirstRefresh(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    for (auto _ : state) {
+        auto app = std::make_unique<TimeTrackerApp>(db, no_dialogs);
+        benchmark::DoNotOptimize(app->entries_tree->row_count());
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ConstructAndFirstRefresh)->Unit(benchmark::kMillisecond);
+
+void RefreshAll(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    for (auto _ : state) {
+        app.refresh_all();
+        benchmark::DoNotOptimize(app.entries_tree->row_count());
+    }
+    state.counters["entry_rows"] = app.entries_tree->row_count();
+}
+BENCHMARK(RefreshAll)->Unit(benchmark::kMillisecond);
+
+void RefreshEntriesYear(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    const int year = QDate::currentDate().year() - 1;
+    app.entry_custom_radio->click();
+    app.entry_from_edit->setText(QStringLiteral("%1-01-01").arg(year));
+    app.entry_to_edit->setText(QStringLiteral("%1-12-31").arg(year));
+    for (auto _ : state) {
+        app.refresh_entries();
+        benchmark::DoNotOptimize(app.entries_tree->row_count());
+    }
+    state.counters["entry_rows"] = app.entries_tree->row_count();
+}
+BENCHMARK(RefreshEntriesYear)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvin
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    quorvin::data();  // built before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

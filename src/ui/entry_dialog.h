@@ -1,0 +1,50 @@
+// EntryDialog: the modal dialog that adds one time entry or edits one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QDialog>
+
+#include "database/time_tracker_db.h"
+#include "ui/dialogs.h"
+#include "ui/project_labels.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quorvin {
+
+class ChoiceList;
+
+class EntryDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Edits the entry with `entry_id`, or adds one when there is none. An entry that no longer
+    // exists opens with the defaults of a new one (saving then reports that it is gone).
+    EntryDialog(QWidget* parent, TimeTrackerDB& db, Dialogs& dialogs, std::optional<std::int64_t> entry_id);
+
+    // Stores the fields; closes the dialog on success, shows the store's message otherwise.
+    void save();
+
+    TimeTrackerDB& db;
+    Dialogs& dialogs;
+    const std::optional<std::int64_t> entry_id;
+    bool saved = false;
+    // Label -> id over all projects, archived ones too; a repeated label stands for the later project.
+    LabelMap project_map;
+
+    ChoiceList* project_combo = nullptr;
+    QLineEdit* date_edit = nullptr;
+    QLineEdit* hours_edit = nullptr;
+    QLineEdit* category_edit = nullptr;
+    QCheckBox* billable_check = nullptr;
+    QCheckBox* reconstructed_check = nullptr;  // only for an entry that carries the flag
+    QPlainTextEdit* notes_edit = nullptr;
+    QPushButton* cancel_button = nullptr;
+    QPushButton* save_button = nullptr;
+};
+
+}  // namespace quorvin

@@ -1,0 +1,342 @@
+// The Time entries tab: toolbar, date views, filters, table, summary and the add, edit and delete actions.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include "entries_fixture.h"
+#include "ui/choice_list.h"
+#include "ui/style.h"
+
+namespace quorvin::testing {
+namespace {
+
+class EntriesTab : public EntriesFixture {
+protected:
+    // Lists every entry whatever its date.
+    void show_all_dates(TimeTrackerApp& app) {
+        app.entry_custom_radio->click();
+        app.entry_from_edit->clear();
+        app.entry_to_edit->clear();
+        app.entry_apply_button->click();
+    }
+    void select(TimeTrackerApp& app, std::int64_t id) {
+        ASSERT_TRUE(app.entries_tree->select_key(QString::number(id)));
+    }
+};
+
+QLabel* buddy_label(QWidget* root, QWidget* field) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->buddy() == field) return label;
+    }
+    return nullptr;
+}
+
+TEST_F(EntriesTab, ToolbarActionsAndTableAreLaidOut) {
+    auto app = open();
+    const QString today = QString::fromStdString(today_text());
+    EXPECT_TRUE(app->entry_week_radio->isChecked());
+    EXPECT_EQ(app->entry_view(), "Week");
+    EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(QDate::currentDate())));
+    EXPECT_EQ(app->entry_to_edit->text(), today);
+    EXPECT_EQ(buddy_label(app->entries_page, app->entry_from_edit)->text(), "From");
+    EXPECT_EQ(buddy_label(app->entries_page, app->entry_to_edit)->text(), "To");
+    EXPECT_EQ(app->entry_from_edit->accessibleName(), "From");
+    EXPECT_EQ(app->entry_to_edit->accessibleName(), "To");
+    EXPECT_EQ(app->entry_billable_combo->choices(), (QStringList{"All time", "Billable", "Non-billable"}));
+    EXPECT_EQ(app->entry_billable_combo->text(), "All time");
+    for (QWidget* filter :
+         {static_cast<QWidget*>(app->entry_project_combo), static_cast<QWidget*>(app->entry_category_combo),
+          static_cast<QWidget*>(app->entry_billable_combo)}) {
+        EXPECT_TRUE(app->entries_page->isAncestorOf(filter));
+        EXPECT_FALSE(filter->accessibleName().isEmpty());
+    }
+    EXPECT_EQ(style_class(app->add_entry_button), "Accent.TButton");
+    EXPECT_EQ(style_class(app->edit_entry_button), "");
+    EXPECT_EQ(style_class(app->delete_entry_button), "Danger.TButton");
+    EXPECT_EQ(style_class(app->entry_summary), "Muted.TLabel");
+    EXPECT_EQ(app->entry_summary->text(), "0 entries | 0.00 h | Billable 0.00 h | Non-billable 0.00 h");
+    EXPECT_EQ(app->entries_tree->view()->accessibleName(), "Time entries");
+
+    QStringList headings;
+    for (const TableColumn& column : app->entries_tree->model()->columns())
+        headings << QStringLiteral("%1:%2:%3")
+                        .arg(column.key, column.heading)
+                        .arg(column.key == "reconstructed" ? 105 : column.width);
+    // The Source column is 105 px, or wider where the font needs more for "Measured/manual".
+    const int source_width = app->entries_tree->model()->columns()[6].width;
+    EXPECT_GE(source_width, 105);
+    EXPECT_GE(source_width, QFontMetrics(ui_font(9)).horizontalAdvance("Measured/manual") + 8);
+    EXPECT_EQ(headings, (QStringList{"date:Date:90", "project:Project:220", "reference:Reference:145",
+                                     "category:Category:130", "hours:Hours:70", "billable:Billable:70",
+                                     "reconstructed:Source:105", "notes:Notes:350"}));
+}
+
+TEST_F(EntriesTab, RowsShowFloatingHoursWhileTheSummaryRoundsTheExactDecimal) {
+    const std::int64_t acme = project("Acme", "M-1042");
+    const std::int64_t id =
+        entry(acme, today_text(), "0.505", "Drafting", true, "first\nsecond", true);  // 1818 s
+    auto app = open();
+    ASSERT_EQ(app->entries_tree->row_count(), 1);
+    EXPECT_EQ(app->entries_tree->model()->rows()[0].key, QString::number(id));
+    EXPECT_EQ(row_text(app->entries_tree, 0),
+              QString::fromStdString(today_text()) +
+                  " / Acme / M-1042 / Drafting / 0.51 / Yes / Reconstructed / first second");
+    EXPECT_EQ(app->entry_summary->text(), "1 entries | 0.50 h | Billable 0.50 h | Non-billable 0.00 h");
+
+    store.db.update_entry(id, {.billable = false, .reconstructed = false});
+    app->refresh_entries();
+    EXPECT_TRUE(row_text(app->entries_tree, 0).endsWith(" / No / Measured/manual / first second"));
+    EXPECT_EQ(app->entry_summary->text(), "1 entries | 0.50 h | Billable 0.00 h | Non-billable 0.50 h");
+}
+
+TEST_F(EntriesTab, DateViewsSetTheFieldsAndCustomChangesNothing) {
+    const std::int64_t acme = project("Acme");
+    const QDate today = QDate::currentDate();
+    const std::int64_t now = entry(acme, today_text(), "1");
+    entry(acme, today_text(1), "1");    // later this week (or next): never in the Week view
+    entry(acme, today_text(-10), "1");  // an earlier week
+    auto app = open();
+    EXPECT_EQ(row_keys(app->entries_tree), QStringList{QString::number(now)});
+
+    app->entry_today_radio->click();
+    EXPECT_EQ(app->entry_from_edit->text(), iso(today));
+    EXPECT_EQ(app->entry_to_edit->text(), iso(today));
+    EXPECT_EQ(app->entry_summary->text(), "1 entries | 1.00 h | Billable 1.00 h | Non-billable 0.00 h");
+
+    // Typed dates wait for a reload; Custom neither changes them nor reloads.
+    app->entry_from_edit->setText(QString::fromStdString(today_text(-30)));
+    app->entry_custom_radio->click();
+    EXPECT_EQ(app->entry_from_edit->text(), QString::fromStdString(today_text(-30)));
+    EXPECT_EQ(app->entries_tree->row_count(), 1);
+    app->entry_apply_button->click();
+    EXPECT_EQ(app->entries_tree->row_count(), 2);
+    EXPECT_TRUE(app->entry_custom_radio->isChecked());  // the radio buttons do not follow typed dates
+
+    app->entry_week_radio->click();
+    EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(today)));
+    EXPECT_EQ(app->entries_tree->row_count(), 1);
+
+    show_all_dates(*app);
+    EXPECT_EQ(app->entries_tree->row_count(), 3);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(EntriesTab, FiltersNarrowTheListAndTheSummary) {
+    const std::int64_t acme = project("Acme", "A-1");
+    const std::int64_t birch = project("Birch");
+    const std::int64_t old = project("Old", "", "75", "USD", false);
+    entry(acme, "2024-05-06", "1", "Admin", true);
+    entry(acme, "2024-05-07", "2", "admin", false);
+    entry(birch, "2024-05-07", "4", "Admin", true);
+    entry(old, "2024-05-08", "8", "Court", true);
+    auto app = open();
+    show_all_dates(*app);
+    EXPECT_EQ(app->entry_summary->text(), "4 entries | 15.00 h | Billable 13.00 h | Non-billable 2.00 h");
+
+    const struct {
+        const char* project;
+        const char* category;
+        const char* billable;
+        const char* summary;
+    } cases[] = {
+        {"Acme  [A-1]", "All categories", "All time",
+         "2 entries | 3.00 h | Billable 1.00 h | Non-billable 2.00 h"},
+        {"All projects", "Admin", "All time", "2 entries | 5.00 h | Billable 5.00 h | Non-billable 0.00 h"},
+        {"All projects", "admin", "All time", "1 entries | 2.00 h | Billable 0.00 h | Non-billable 2.00 h"},
+        {"All projects", "All categories", "Non-billable",
+         "1 entries | 2.00 h | Billable 0.00 h | Non-billable 2.00 h"},
+        {"Acme  [A-1]", "Admin", "Billable", "1 entries | 1.00 h | Billable 1.00 h | Non-billable 0.00 h"},
+        {"Birch  [no reference]", "All categories", "Non-billable",
+         "0 entries | 0.00 h | Billable 0.00 h | Non-billable 0.00 h"},
+    };
+    for (const auto& c : cases) {
+        app->entry_project_combo->set_text(c.project);
+        app->entry_category_combo->set_text(c.category);
+        app->entry_billable_combo->set_text(c.billable);
+        app->entry_apply_button->click();
+        EXPECT_EQ(app->entry_summary->text(), c.summary)
+            << c.project << " " << c.category << " " << c.billable;
+        EXPECT_EQ(app->entries_tree->row_count(), app->entry_summary->text().section(' ', 0, 0).toInt());
+    }
+    // Within one date the newest entry comes first.
+    app->entry_project_combo->set_text("All projects");
+    app->entry_category_combo->set_text("All categories");
+    app->entry_billable_combo->set_text("All time");
+    app->entry_apply_button->click();
+    EXPECT_EQ(row_keys(app->entries_tree), (QStringList{"4", "3", "2", "1"}));
+}
+
+TEST_F(EntriesTab, FilterErrorsKeepTheRowsShown) {
+    const std::int64_t acme = project("Acme");
+    entry(acme, today_text(), "1");
+    auto app = open();
+    const QString summary = app->entry_summary->text();
+    const struct {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"2024-05-07", "2024-05-06", "The start date must not be after the end date."},
+        {"2024-13-01", "", "Enter a valid date in YYYY-MM-DD format."},
+        {" ", "", "Enter a valid date in YYYY-MM-DD format."},
+    };
+    for (const auto& c : cases) {
+        dialogs.calls.clear();
+        app->entry_from_edit->setText(c.from);
+        app->entry_to_edit->setText(c.to);
+        app->entry_apply_button->click();
+        EXPECT_EQ(dialogs.calls,
+                  (std::vector<DialogCall>{{app.get(), "error", "Time entry filters", c.message}}));
+        EXPECT_EQ(app->entries_tree->row_count(), 1);
+        EXPECT_EQ(app->entry_summary->text(), summary);
+    }
+    // Equal bounds list that day.
+    app->entry_from_edit->setText(QString::fromStdString(today_text()) + " ");
+    app->entry_to_edit->setText(QString::fromStdString(today_text()));
+    dialogs.calls.clear();
+    app->entry_apply_button->click();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(app->entries_tree->row_count(), 1);
+}
+
+TEST_F(EntriesTab, EditAndDeleteWithoutSelectionAskForOne) {
+    const std::int64_t acme = project("Acme");
+    entry(acme, today_text(), "1");
+    auto app = open();
+    const std::string before = dump();
+    const DialogCall select_box{app.get(), "information", "Select time entry", "Select a time entry first."};
+    app->edit_entry_button->click();
+    app->delete_entry_button->click();
+    // A double-click where there is no row acts on the selection, and there is none.
+    QTest::mouseDClick(app->entries_tree->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{select_box, select_box, select_box}));
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(EntriesTab, DeleteAsksEveryTimeAndRefreshesEverything) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t keep = entry(acme, today_text(), "1", "Admin");
+    const std::int64_t gone = entry(acme, today_text(), "2", "Court");
+    store.db.set_settings({{"confirm_delete", "0"}});  // no setting turns the question off
+    auto app = open();
+    app->set_status("before");
+    const DialogCall question{app.get(), "question", "Delete time entry",
+                              "Delete the selected time entry? This cannot be undone."};
+
+    const std::string before = dump();
+    select(*app, gone);
+    dialogs.answers = {false};
+    app->delete_entry_button->click();
+    EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{question});
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(app->status_text(), "before");
+
+    dialogs.calls.clear();
+    dialogs.answers = {true};
+    app->delete_entry_button->click();
+    EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{question});
+    EXPECT_FALSE(store.db.get_entry(gone));
+    // refresh_all ran: the list, the dashboard, the category filter and the status line.
+    EXPECT_EQ(row_keys(app->entries_tree), QStringList{QString::number(keep)});
+    EXPECT_EQ(row_keys(app->recent_tree), QStringList{QString::number(keep)});
+    EXPECT_EQ(app->entry_category_combo->choices(), (QStringList{"All categories", "Admin"}));
+    EXPECT_EQ(app->status_text(), "Ready");
+}
+
+TEST_F(EntriesTab, DeletingAnEntryThatIsGoneReportsItAndRefreshesNothing) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t id = entry(acme, today_text(), "1");
+    auto app = open();
+    select(*app, id);
+    store.db.delete_entry(id);  // as if another process did
+    app->set_status("before");
+    dialogs.answers = {true};
+    app->delete_entry_button->click();
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1], (DialogCall{app.get(), "error", "Could not delete entry",
+                                            "The selected entry no longer exists."}));
+    EXPECT_EQ(app->status_text(), "before");
+    EXPECT_EQ(app->entries_tree->row_count(), 1);
+}
+
+TEST_F(EntriesTab, AddOpensTheDialogAndRefreshesOnlyAfterASave) {
+    const std::int64_t acme = project("Acme");
+    auto app = open();
+    app->set_status("before");
+
+    // Cancelled: nothing stored, nothing reloaded.
+    EXPECT_TRUE(with_dialog([&] { app->add_entry_button->click(); },
+                            [&](EntryDialog& dialog) {
+                                EXPECT_EQ(dialog.windowTitle(), "Add time entry");
+                                EXPECT_EQ(dialog.parentWidget(), app.get());
+                                EXPECT_TRUE(dialog.isModal());
+                                dialog.cancel_button->click();
+                            }));
+    EXPECT_EQ(app->status_text(), "before");
+    EXPECT_TRUE(store.db.query_entries().empty());
+
+    EXPECT_TRUE(with_dialog([&] { app->add_entry_button->click(); },
+                            [&](EntryDialog& dialog) {
+                                dialog.hours_edit->setText("2.5");
+                                dialog.category_edit->setText("Research");
+                                dialog.save_button->click();
+                            }));
+    const auto rows = store.db.query_entries();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].project_id, acme);
+    EXPECT_EQ(rows[0].duration_seconds, 9000);
+    EXPECT_EQ(app->status_text(), "Ready");
+    EXPECT_EQ(row_keys(app->entries_tree), QStringList{QString::number(rows[0].id)});
+    EXPECT_EQ(app->entry_category_combo->choices(), (QStringList{"All categories", "Research"}));
+}
+
+TEST_F(EntriesTab, EditOpensTheSelectedEntryByButtonAndDoubleClick) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t first = entry(acme, today_text(), "1", "Admin");
+    const std::int64_t second = entry(acme, today_text(), "2", "Court");
+    auto app = open();
+    app->show();
+    select(*app, first);
+
+    std::optional<std::int64_t> opened;
+    EXPECT_TRUE(with_dialog([&] { app->edit_entry_button->click(); },
+                            [&](EntryDialog& dialog) {
+                                EXPECT_EQ(dialog.windowTitle(), "Edit time entry");
+                                opened = dialog.entry_id;
+                                dialog.hours_edit->setText("3");
+                                dialog.save_button->click();
+                            }));
+    EXPECT_EQ(opened, first);
+    EXPECT_EQ(store.db.get_entry(first)->duration_seconds, 10800);
+    EXPECT_EQ(app->entry_summary->text(), "2 entries | 5.00 h | Billable 5.00 h | Non-billable 0.00 h");
+
+    // A double-click on a row selects it and edits it; a failed save changes nothing.
+    QTableView* view = app->entries_tree->view();
+    const int row = static_cast<int>(row_keys(app->entries_tree).indexOf(QString::number(second)));
+    const QPoint centre = view->visualRect(app->entries_tree->model()->index(row, 0)).center();
+    const std::string before = dump();
+    EXPECT_TRUE(with_dialog(
+        [&] {
+            // As a real double-click: the first click selects the row.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+        },
+        [&](EntryDialog& dialog) {
+            opened = dialog.entry_id;
+            dialog.hours_edit->setText("0");
+            dialog.save_button->click();
+        }));
+    EXPECT_EQ(opened, second);
+    EXPECT_EQ(dialogs.calls.back().title, "Could not save entry");
+    EXPECT_EQ(dump(), before);
+}
+
+}  // namespace
+}  // namespace quorvin::testing

@@ -1,0 +1,54 @@
+// Shows one view of the main window for scripts/screenshots: a tab with its data, or the entry
+// dialog over the window, at a given size. Not a test; it runs until it is killed.
+// Usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit WIDTH HEIGHT
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "database/time_tracker_db.h"
+#include "ui/entry_dialog.h"
+#include "ui/table_view.h"
+#include "ui/time_tracker_app.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 5) {
+        std::cerr
+            << "usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit WIDTH HEIGHT\n";
+        return 2;
+    }
+    const std::string view = argv[2];
+    const QSize size(std::atoi(argv[3]), std::atoi(argv[4]));
+    quorvin::TimeTrackerDB db(argv[1]);
+    auto* app = new quorvin::TimeTrackerApp(db);
+    const bool dialog = view.rfind("entry-", 0) == 0;
+    app->resize(dialog ? QSize(1180, 790) : size);
+    if (view != "overview") {
+        app->notebook->setCurrentIndex(1);
+        // The Week view as after start, its second row selected.
+        const auto& rows = app->entries_tree->model()->rows();
+        if (rows.size() > 1) app->entries_tree->select_key(rows[1].key);
+    }
+    app->show();
+    if (dialog) {
+        QTimer::singleShot(300, app, [&db, app, view, size] {
+            std::optional<std::int64_t> id;
+            if (view == "entry-edit") {
+                // A reconstructed entry when there is one, to show that box as well.
+                for (const quorvin::EntryRow& row : db.recent_entries(quorvin::TimeTrackerApp::RECENT_ROWS)) {
+                    if (!id || row.reconstructed == 1) id = row.id;
+                    if (row.reconstructed == 1) break;
+                }
+            }
+            auto* entry_dialog = new quorvin::EntryDialog(app, db, quorvin::qt_dialogs(), id);
+            entry_dialog->resize(size);
+            entry_dialog->open();
+        });
+    }
+    return application.exec();
+}
