@@ -470,10 +470,6 @@ TotalsRecord totals_of(std::span<const EntryRow> rows) {
     return sums.finish(total_seconds, billable_seconds, static_cast<std::int64_t>(rows.size()), currencies);
 }
 
-}  // namespace quorvin
-
-namespace quorvin {
-
 namespace {
 
 // The newest rows only: the order's index lets SQLite stop after `limit` rows.
@@ -494,16 +490,9 @@ std::vector<EntryRow> TimeTrackerDB::recent_entries(int limit) {
         auto statement = conn.prepare(RECENT_ENTRY_ROWS.view());
         statement.bind(1, std::int64_t{std::max(limit, 0)});
         std::vector<EntryRow> rows;
-        while (statement.step()) {
-            EntryRow& row = rows.emplace_back();
-            read_entry_fields(statement, row);
-            row.project_name = statement.column_text(13);
-            row.reference = statement.column_text(14);
-            row.currency = statement.column_text(15);
-            row.rate_cents = statement.column_int64(16);
-            row.hours = hours_of(row.duration_seconds);
-            row.amount = row.billable == 1 ? amount_of(row.duration_seconds, row.rate_cents) : 0.0;
-        }
+        EntryRowReader reader;
+        while (statement.step())
+            reader.read(statement, rows.emplace_back());
         return rows;
     });
 }

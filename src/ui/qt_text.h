@@ -38,15 +38,4 @@ inline QStringList qs_list(const std::vector<std::string>& texts) {
     return list;
 }
 
-// Paths cross the edge as UTF-8 (through char8_t), so a text means the same path on every platform.
-inline std::filesystem::path to_path(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
-}
-
-inline QString qs_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace quorvin

@@ -261,7 +261,7 @@ void export_report(TimeTrackerApp& app, const ExportKind& kind, Write&& write) {
     const std::optional<QString> path = app.dialogs.save_file(&app, kind.dialog_title, options);
     if (!path) return;
     try {
-        write(to_path(*path));
+        write(path_of(*path));
     } catch (const std::filesystem::filesystem_error& error) {
         app.dialogs.error(&app, failed, qs(error.what()));
         return;

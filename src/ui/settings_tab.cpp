@@ -171,7 +171,7 @@ void TimeTrackerApp::backup_database() {
     const std::optional<QString> path = dialogs.save_file(this, QStringLiteral("Back up database"), options);
     if (!path) return;
     try {
-        db.create_backup(to_path(*path));
+        db.create_backup(path_of(*path));
     } catch (const DatabaseError& error) {
         dialogs.error(this, failed, qs(error.what()));
         return;
@@ -205,7 +205,7 @@ void TimeTrackerApp::restore_database() {
     }
     std::filesystem::path pre_restore;
     try {
-        pre_restore = db.restore_database(to_path(*path), backups);
+        pre_restore = db.restore_database(path_of(*path), backups);
         // The window shows the restored data before it says that the restore is complete.
         refresh_all();
     } catch (const ValidationError& error) {
