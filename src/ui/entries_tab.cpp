@@ -205,7 +205,8 @@ void TimeTrackerApp::refresh_entries() {
     TotalsRecord totals;
     try {
         rows = db.query_entries(filter);
-        totals = db.totals(filter);
+        // The same record the store's totals give for this filter, without reading the rows twice.
+        totals = totals_of(rows);
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
         return;

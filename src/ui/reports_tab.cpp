@@ -194,9 +194,12 @@ void TimeTrackerApp::run_report(bool silent) {
     filter.billable = _filter_billable(report_billable_combo->text());
 
     std::vector<ReportRow> report;
+    TotalsRecord totals;
     try {
         const std::vector<EntryRow> rows = db.query_entries(filter);
         report = prepare_report(rows, utf8(report_group_combo->text()));
+        // The same record the store's totals give for this filter, without reading the rows twice.
+        totals = totals_of(rows);
     } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
         if (!silent) dialogs.error(this, title, qs(error.what()));
         return;
@@ -207,16 +210,6 @@ void TimeTrackerApp::run_report(bool silent) {
     report_data = std::move(report);
     report_tree->set_rows(report_table_rows(report_data));
 
-    TotalsRecord totals;
-    try {
-        totals = db.totals(filter);
-    } catch (const std::invalid_argument& error) {
-        if (!silent) dialogs.error(this, title, qs(error.what()));
-        return;
-    } catch (const DatabaseError& error) {
-        if (!silent) dialogs.error(this, title, qs(error.what()));
-        return;
-    }
     report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
                                 .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
                                      qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
