@@ -21,8 +21,11 @@ inline constexpr std::string_view CATEGORIES[] = {"General",  "Admin",    "Build
                                                   "Meetings", "Research", "Review",  "Support",
                                                   "Travel",   "Writing",  "Testing", "Planning"};
 
-// Fills an empty store: PROJECTS projects, then `entries` entries on random days from 2015 to 2024.
-inline void fill(TimeTrackerDB& db, int entries) {
+inline constexpr std::chrono::sys_days END_OF_2024{std::chrono::year{2024} / 12 / 31};
+
+// Fills an empty store: PROJECTS projects, then `entries` entries on random days of the ten years
+// (3653 days) that end with `last_day`.
+inline void fill(TimeTrackerDB& db, int entries, std::chrono::sys_days last_day = END_OF_2024) {
     std::mt19937_64 random(20240506);
     for (int i = 0; i < PROJECTS; ++i) {
         db.add_project({.name = fmt::format("Client {:02}", i),
@@ -32,8 +35,8 @@ inline void fill(TimeTrackerDB& db, int entries) {
                         .active = i % 10 != 9,
                         .notes = ""});
     }
-    const std::chrono::sys_days first{std::chrono::year{2015} / 1 / 1};
-    const int days = (std::chrono::sys_days{std::chrono::year{2025} / 1 / 1} - first).count();
+    constexpr int days = 3653;
+    const std::chrono::sys_days first = last_day - std::chrono::days(days - 1);
     db.transaction([&](Transaction& tx) {
         auto insert = tx.prepare(
             "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "

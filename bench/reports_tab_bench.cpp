@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
+#include "bench_data.h"
 #include "database/time_tracker_db.h"
 #include "ui/choice_list.h"
 #include "ui/time_tracker_app.h"
@@ -31,44 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int PROJECTS = 50;
 constexpr int ENTRIES = 100000;
-constexpr std::string_view CURRENCIES[] = {"USD", "EUR", "ZAR", "GBP", "JPY"};
 constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
                                            "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
-
-// Ten years of entries over 50 projects in five currencies.
-void fill(TimeTrackerDB& db) {
-    std::mt19937_64 random(20240506);
-    for (int i = 0; i < PROJECTS; ++i) {
-        db.add_project({.name = fmt::format("Client {:02} Holdings", i),
-                        .reference = fmt::format("M-{}", 1000 + i),
-                        .billing_rate = fmt::format("{}.{:02}", 40 + (i * 7) % 160, (i * 37) % 100),
-                        .currency = std::string(CURRENCIES[i % std::size(CURRENCIES)]),
-                        .active = true,
-                        .notes = ""});
-    }
-    const std::chrono::sys_days first{std::chrono::year{2015} / 1 / 1};
-    db.transaction([&](Transaction& tx) {
-        auto insert = tx.prepare(
-            "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
-            "reconstructed, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)");
-        for (int i = 0; i < ENTRIES; ++i) {
-            const std::chrono::year_month_day date{first + std::chrono::days(random() % 3653)};
-            const std::string day =
-                fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()),
-                            static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-            const std::string stamp = day + "T18:00:00+00:00";
-            insert.bind_all(static_cast<std::int64_t>(1 + random() % PROJECTS), day,
-                            static_cast<std::int64_t>(1 + random() % 28800), CATEGORIES[random() % 12],
-                            i % 7 == 0 ? std::string("Call with the client\nand follow-up")
-                                       : fmt::format("Work item {} for the client", i),
-                            std::int64_t{random() % 5 != 0}, stamp, stamp);
-            tx.execute(insert);
-            insert.reset();
-        }
-    });
-}
 
 // Every save dialog answers with the same path; boxes are only counted.
 class FixedDialogs final : public Dialogs {
@@ -97,7 +62,7 @@ public:
         folder_ = pattern;
         setenv("LOCALAPPDATA", (folder_ / "local").c_str(), 1);
         db = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
-        fill(*db);
+        bench::fill(*db, ENTRIES);
         app = std::make_unique<TimeTrackerApp>(*db, dialogs);
         app->report_from_edit->setText("");
         app->report_to_edit->setText("");

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "bench_data.h"
 #include "database/time_tracker_db.h"
 #include "ui/dialogs.h"
 #include "ui/table_view.h"
@@ -26,10 +26,7 @@
 namespace quorvin {
 namespace {
 
-constexpr int PROJECTS = 50;
 constexpr int ENTRIES = 100000;
-constexpr int DAYS = 3653;
-constexpr std::string_view CURRENCIES[] = {"USD", "EUR", "ZAR", "GBP", "JPY"};
 constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
                                            "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
 
@@ -56,34 +53,10 @@ private:
     [[noreturn]] static void fail() { throw std::runtime_error("unexpected box during the benchmark"); }
 };
 
-void fill(TimeTrackerDB& db) {
-    std::mt19937_64 random(20240506);
-    for (int i = 0; i < PROJECTS; ++i) {
-        db.add_project({.name = fmt::format("Client {:02}", i),
-                        .reference = fmt::format("M-{}", 1000 + i),
-                        .billing_rate = fmt::format("{}.{:02}", 40 + (i * 7) % 160, (i * 37) % 100),
-                        .currency = std::string(CURRENCIES[i % std::size(CURRENCIES)]),
-                        .active = i % 10 != 9,
-                        .notes = ""});
-    }
+// Ten years of entries ending today, so the Week view and the current month have rows.
+std::chrono::sys_days local_today() {
     const QDate today = QDate::currentDate();
-    db.transaction([&](Transaction& tx) {
-        auto insert = tx.prepare(
-            "INSERT INTO time_entries (project_id, entry_date, duration_seconds, category, notes, billable, "
-            "started_at, ended_at, reconstructed, seed_key, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, 0, NULL, ?, ?)");
-        for (int i = 0; i < ENTRIES; ++i) {
-            const std::string day =
-                today.addDays(-static_cast<qint64>(random() % DAYS)).toString(Qt::ISODate).toStdString();
-            const std::string stamp = day + "T18:00:00+00:00";
-            insert.bind_all(
-                static_cast<std::int64_t>(1 + random() % PROJECTS), day,
-                static_cast<std::int64_t>(1 + random() % 28800), CATEGORIES[random() % std::size(CATEGORIES)],
-                fmt::format("Work item {} for the client", i), std::int64_t{random() % 5 != 0}, stamp, stamp);
-            tx.execute(insert);
-            insert.reset();
-        }
-    });
+    return std::chrono::year{today.year()} / today.month() / today.day();
 }
 
 class Data {
@@ -94,7 +67,7 @@ public:
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         folder_ = pattern;
         db_ = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
-        fill(*db_);
+        bench::fill(*db_, ENTRIES, local_today());
     }
     ~Data() {
         db_.reset();
