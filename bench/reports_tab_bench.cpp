@@ -22,6 +22,7 @@
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
+#include "qt_benchmark_main.h"
 #include "ui/choice_list.h"
 #include "ui/time_tracker_app.h"
 
@@ -200,11 +201,5 @@ BENCHMARK_CAPTURE(Export, Pdf, true)->Unit(benchmark::kMillisecond);
 }  // namespace quorvin
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    quorvin::the_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return quorvin::bench::run_qt_benchmarks(argc, argv, {}, [] { quorvin::the_fixture.reset(); });
 }

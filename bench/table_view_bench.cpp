@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTableView>
 
+#include "qt_benchmark_main.h"
 #include "ui/table_view.h"
 
 namespace {
@@ -48,10 +49,5 @@ BENCHMARK(BM_FillTable)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvin::bench::run_qt_benchmarks(argc, argv);
 }

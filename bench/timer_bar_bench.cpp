@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
+#include "qt_benchmark_main.h"
 #include "ui/time_tracker_app.h"
 
 namespace quorvin {
@@ -121,11 +122,5 @@ BENCHMARK(BM_ActiveTimerRead)->Unit(benchmark::kMicrosecond);
 }  // namespace quorvin
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    quorvin::fixture_holder().reset();
-    benchmark::Shutdown();
-    return 0;
+    return quorvin::bench::run_qt_benchmarks(argc, argv, {}, [] { quorvin::fixture_holder().reset(); });
 }

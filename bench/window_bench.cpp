@@ -19,6 +19,7 @@
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
+#include "qt_benchmark_main.h"
 #include "ui/dialogs.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
@@ -127,11 +128,6 @@ BENCHMARK(RefreshEntriesYear)->Unit(benchmark::kMillisecond);
 }  // namespace quorvin
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    quorvin::data();  // built before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The data file is built before any timing.
+    return quorvin::bench::run_qt_benchmarks(argc, argv, [] { quorvin::data(); });
 }
