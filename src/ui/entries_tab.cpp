@@ -2,17 +2,14 @@
 #include "ui/time_tracker_app.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 #include <QButtonGroup>
 #include <QDate>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -32,27 +29,6 @@ namespace {
 constexpr int DATE_FIELD_CHARS = 11;
 // The table's cell padding on both sides and a little air, so that a fitted text is not elided.
 constexpr int SOURCE_TEXT_PADDING = 14;
-
-// Runs an action on every double-click of the first mouse button over the table, also where there
-// is no row: the action then works on whatever row is selected at that moment.
-class DoubleClickFilter : public QObject {
-public:
-    DoubleClickFilter(QObject* parent, std::function<void()> action)
-        : QObject(parent), action_(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            action_();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> action_;
-};
 
 QLineEdit* date_field() {
     auto* field = new QLineEdit;
@@ -162,8 +138,8 @@ void TimeTrackerApp::_build_entries() {
                                   {QStringLiteral("reconstructed"), QStringLiteral("Source"), source_width},
                                   {QStringLiteral("notes"), QStringLiteral("Notes"), 350}});
     entries_tree->view()->setAccessibleName(QStringLiteral("Time entries"));
-    entries_tree->view()->viewport()->installEventFilter(
-        new DoubleClickFilter(entries_tree, [this] { edit_entry(); }));
+    // Also below the last row: edit_entry works on the selected row, if any.
+    connect(entries_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_entry);
     page->addWidget(entries_tree, 1);
 
     _set_entry_dates();

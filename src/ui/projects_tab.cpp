@@ -48,8 +48,9 @@ void TimeTrackerApp::_build_projects() {
                                                   {"notes", "Notes", 390},
                                               });
     projects_tree->view()->setAccessibleName(QStringLiteral("Projects"));
-    // The first click of a double-click has selected the row; edit_project acts on the selection.
-    connect(projects_tree, &TableView::row_double_clicked, this, [this] { edit_project(); });
+    // Anywhere in the table: the first click of a double-click has selected the row under the pointer,
+    // if any, and edit_project works on the selection.
+    connect(projects_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_project);
 
     auto* column = qobject_cast<QVBoxLayout*>(projects_page->layout());
     column->addLayout(buttons);
@@ -66,7 +67,7 @@ void TimeTrackerApp::refresh_projects() {
               project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"),
               qs(project.notes)}});
     }
-    // One model reset, which also clears the selection.
+    // One model reset; the selected project stays selected if it is still listed.
     projects_tree->set_rows(std::move(rows));
 }
 

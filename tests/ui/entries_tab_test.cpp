@@ -220,6 +220,30 @@ TEST_F(EntriesTab, EditAndDeleteWithoutSelectionAskForOne) {
     EXPECT_EQ(dump(), before);
 }
 
+// A click on empty table space keeps the selection: "Edit" then edits the entry the user chose.
+TEST_F(EntriesTab, ClickBelowTheRowsKeepsTheSelection) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t chosen = entry(acme, today_text(), "1", "Admin");
+    entry(acme, today_text(), "2", "Court");
+    auto app = open();
+    app->notebook->setCurrentWidget(app->entries_page);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QTableView* view = app->entries_tree->view();
+    const int row = static_cast<int>(row_keys(app->entries_tree).indexOf(QString::number(chosen)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(app->entries_tree->model()->index(row, 0)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, view->viewport()->height() - 3));
+    std::optional<std::int64_t> opened;
+    EXPECT_TRUE(with_dialog([&] { app->edit_entry_button->click(); },
+                            [&](EntryDialog& dialog) {
+                                opened = dialog.entry_id;
+                                dialog.reject();
+                            }));
+    EXPECT_EQ(opened, chosen);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
 TEST_F(EntriesTab, DeleteAsksEveryTimeAndRefreshesEverything) {
     const std::int64_t acme = project("Acme");
     const std::int64_t keep = entry(acme, today_text(), "1", "Admin");
