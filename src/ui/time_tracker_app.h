@@ -154,7 +154,9 @@ public:
     // Queries, prepares and shows the report of the filters as they stand. report_data and the table
     // change only when both the query and the preparation succeeded; a silent run shows no box.
     void run_report(bool silent = false);
-    // "{from} to {to} | {group} view" from the filters as they stand now.
+    // The PDF subtitle of report_data: "{from} to {to} | {group} view" with the dates and grouping of the
+    // run that produced it ("All dates", "From {from}" or "Up to {to}" for missing bounds), whatever the
+    // filters show now; empty before the first successful run.
     QString _report_subtitle() const;
     void export_report_csv();
     void export_report_pdf();
@@ -194,6 +196,7 @@ public:
     Dialogs& dialogs;
     LabelMap project_labels;                       // active projects only
     std::vector<ReportRow> report_data;            // rows of the last report that ran successfully
+    QString report_data_subtitle;                  // and the filters of that run, for the PDF
     std::optional<std::string> idle_notified_for;  // started_at of the timer the idle watch acted on
 
     // The pick lists that refresh_timer_projects fills. The window creates them before its
