@@ -212,7 +212,7 @@ void TimeTrackerApp::refresh_entries() {
 void TimeTrackerApp::add_entry() {
     EntryDialog dialog(this, db, dialogs, std::nullopt);
     dialog.exec();
-    if (dialog.saved) refresh_all();
+    if (dialog.saved) _refresh_after_change(QStringLiteral("The time entry was saved"));
 }
 
 void TimeTrackerApp::edit_entry() {
@@ -220,7 +220,7 @@ void TimeTrackerApp::edit_entry() {
     if (!id) return;
     EntryDialog dialog(this, db, dialogs, id);
     dialog.exec();
-    if (dialog.saved) refresh_all();
+    if (dialog.saved) _refresh_after_change(QStringLiteral("The time entry was saved"));
 }
 
 void TimeTrackerApp::delete_entry() {
@@ -240,7 +240,7 @@ void TimeTrackerApp::delete_entry() {
         dialogs.error(this, QStringLiteral("Could not delete entry"), QString::fromUtf8(error.what()));
         return;
     }
-    refresh_all();
+    _refresh_after_change(QStringLiteral("The time entry was deleted"));
 }
 
 }  // namespace quorvin

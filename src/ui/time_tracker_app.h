@@ -52,6 +52,10 @@ public:
     void refresh_all();
     // Rebuilds project_labels and the choices of the timer bar's project list and the four filters.
     void refresh_timer_projects();
+    // refresh_all after a change that has been stored. When only the reload fails, a warning says that
+    // `change_done` ("The project was deleted", say) and that the window could not be reloaded, with
+    // the error and then `details`, so that nobody repeats a change that was made. False in that case.
+    bool _refresh_after_change(const QString& change_done, const QString& details = {});
 
     // The holder frame of a table inside `parent`, with the table view; place the returned widget.
     static TableView* _make_tree(QWidget* parent, std::vector<TableColumn> columns);

@@ -244,6 +244,23 @@ TEST_F(EntriesTab, ClickBelowTheRowsKeepsTheSelection) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+// Deleted, but the reload fails: the box says that the entry is gone, not that the deletion failed.
+TEST_F(EntriesTab, AFailedReloadAfterADeletionSaysTheEntryWasDeleted) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t id = entry(acme, today_text(), "1");
+    auto app = open();
+    select(*app, id);
+    sql("DROP TABLE settings");
+    dialogs.answers = {true};
+    app->delete_entry();
+    EXPECT_FALSE(store.db.get_entry(id));
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1],
+              (DialogCall{app.get(), "warning", "Window not reloaded",
+                          "The time entry was deleted, but the window could not be reloaded:\nThe database "
+                          "operation failed: no such table: settings"}));
+}
+
 TEST_F(EntriesTab, DeleteAsksEveryTimeAndRefreshesEverything) {
     const std::int64_t acme = project("Acme");
     const std::int64_t keep = entry(acme, today_text(), "1", "Admin");

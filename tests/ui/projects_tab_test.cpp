@@ -507,6 +507,37 @@ TEST_F(ProjectsTab, FailedArchiveShowsTheStoresMessageAndChangesNothing) {
         (std::vector<DialogCall>{{app.get(), "error", "Could not update project", "Database is not open."}}));
 }
 
+// The change is stored and only the reload fails (here another program has dropped a table that the
+// reload reads): the box says that the change was made, so nobody repeats it.
+TEST_F(ProjectsTab, AFailedReloadAfterAStoredChangeSaysTheChangeWasMade) {
+    const std::int64_t acme = store.add_project("Acme");
+    const std::int64_t beta = store.add_project("Beta");
+    auto app = open();
+    sql("DROP TABLE settings");
+    const std::string reload_error = "The database operation failed: no such table: settings";
+
+    select(*app, acme);
+    app->toggle_project_archive();
+    select(*app, acme);
+    app->toggle_project_archive();
+    select(*app, beta);
+    dialogs.answers = {true};
+    app->delete_project();
+
+    EXPECT_EQ(store.db.get_project(acme)->active, 1);
+    EXPECT_FALSE(store.db.get_project(beta));
+    const auto reload_box = [&](const std::string& done) {
+        return DialogCall{app.get(), "warning", "Window not reloaded",
+                          done + ", but the window could not be reloaded:\n" + reload_error};
+    };
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{
+                                 reload_box("The project was archived"),
+                                 reload_box("The project was activated"),
+                                 {app.get(), "question", "Delete project", DELETE_QUESTION},
+                                 reload_box("The project was deleted"),
+                             }));
+}
+
 TEST_F(ProjectsTab, DeleteAsksFirstAndDeletesAnUnusedProject) {
     const std::int64_t acme = store.add_project("Acme");
     const std::int64_t beta = store.add_project("Beta");
