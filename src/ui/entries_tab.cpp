@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/accessibility.h"
@@ -29,6 +30,33 @@ namespace {
 constexpr int DATE_FIELD_CHARS = 11;
 // The table's cell padding on both sides and a little air, so that a fitted text is not elided.
 constexpr int SOURCE_TEXT_PADDING = 14;
+
+// Says once when a view is chosen, however it is chosen: a click (also on the view already chosen, to
+// go back to its dates), the arrow keys, or a screen reader's toggle action, which ticks the button
+// without clicking it. A click that ticks a button reports both, one after the other; only the first
+// counts.
+class ViewChoice : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewChoice(QButtonGroup* group) : QObject(group) {
+        connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
+            if (!checked) return;
+            just_ticked_ = button;
+            // The click that ticked it, if any, comes before the event loop runs again.
+            QTimer::singleShot(0, this, [this] { just_ticked_ = nullptr; });
+            emit chosen();
+        });
+        connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
+            if (std::exchange(just_ticked_, nullptr) != button) emit chosen();
+        });
+    }
+
+signals:
+    void chosen();
+
+private:
+    QAbstractButton* just_ticked_ = nullptr;
+};
 
 QLineEdit* date_field() {
     auto* field = new QLineEdit;
@@ -55,9 +83,9 @@ void TimeTrackerApp::_build_entries() {
         view_group->addButton(radio);
         toolbar->addWidget(radio);
         toolbar->addSpacing(8);
-        connect(radio, &QRadioButton::clicked, this, &TimeTrackerApp::_set_entry_dates);
     }
     entry_week_radio->setChecked(true);
+    connect(new ViewChoice(view_group), &ViewChoice::chosen, this, &TimeTrackerApp::_set_entry_dates);
 
     entry_from_edit = date_field();
     entry_to_edit = date_field();
@@ -244,3 +272,5 @@ void TimeTrackerApp::delete_entry() {
 }
 
 }  // namespace quorvin
+
+#include "entries_tab.moc"

@@ -2,11 +2,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -125,6 +127,50 @@ TEST_F(EntriesTab, DateViewsSetTheFieldsAndCustomChangesNothing) {
 
     show_all_dates(*app);
     EXPECT_EQ(app->entries_tree->row_count(), 3);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// A view chosen without a click (the arrow keys, a screen reader's toggle action) reloads too; a click
+// reloads once; a click on the view already chosen brings back its dates.
+TEST_F(EntriesTab, DateViewReactsHoweverItIsChosen) {
+    const std::int64_t acme = project("Acme");
+    entry(acme, today_text(), "1");
+    entry(acme, "2000-01-03", "1");
+    auto app = open();
+    app->notebook->setCurrentWidget(app->entries_page);
+    app->show();
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    const QDate today = QDate::currentDate();
+    const QString old = QStringLiteral("2000-01-01");
+    QSignalSpy reloads(app->entries_tree->model(), &QAbstractItemModel::modelReset);
+
+    app->entry_from_edit->setText(old);
+    app->entry_today_radio->toggle();  // what the toggle action of the accessibility bus does
+    EXPECT_TRUE(app->entry_today_radio->isChecked());
+    EXPECT_EQ(app->entry_from_edit->text(), iso(today));
+    EXPECT_EQ(reloads.count(), 1);
+
+    app->entry_from_edit->setText(old);
+    app->entry_today_radio->setFocus();
+    QTest::keyClick(app->entry_today_radio, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(app->entry_week_radio->isChecked());
+    EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(today)));
+    EXPECT_EQ(reloads.count(), 2);
+
+    app->entry_from_edit->setText(old);
+    app->entry_apply_button->click();
+    EXPECT_EQ(app->entries_tree->row_count(), 2);
+    app->entry_week_radio->click();  // already chosen: back to this week's dates
+    EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(today)));
+    EXPECT_EQ(app->entries_tree->row_count(), 1);
+    EXPECT_EQ(reloads.count(), 4);
+    app->entry_today_radio->click();
+    EXPECT_EQ(reloads.count(), 5);  // one reload for one click
+    QApplication::processEvents();
+    app->entry_today_radio->click();
+    EXPECT_EQ(reloads.count(), 6);
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
