@@ -47,8 +47,10 @@ QSize FittedLabel::sizeHint() const {
 }
 
 QSize FittedLabel::minimumSizeHint() const {
+    // A short text (a figure in hours) keeps its own width; only a longer one gives up space, so that
+    // squeezing draws the long text smaller rather than its short neighbours.
     const QFontMetrics metrics(font());
-    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("0000"))),
+    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("00000.00 h"))),
             sizeHint().height()};
 }
 

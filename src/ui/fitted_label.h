@@ -19,8 +19,8 @@ public:
     // The point size the text is drawn in at the label's present width.
     qreal drawn_point_size() const;
 
-    // As wide as the text in the label's own font, one line high; it may be made as narrow as a few
-    // characters.
+    // As wide as the text in the label's own font, one line high; a text longer than a figure in hours
+    // may be made as narrow as such a figure.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -160,6 +160,20 @@ TEST_F(Overview, SecondCurrencyKeepsTheCardsHeight) {
     EXPECT_GE(fitted->drawn_point_size(), FittedLabel::MIN_POINT_SIZE);
     EXPECT_LE(fitted->geometry().right(), fitted->parentWidget()->contentsRect().right());
 
+    // Four currencies in the narrowest window: the amounts give way, the figures in hours do not.
+    const std::int64_t cobalt = project("Cobalt", "", "1200", "ZAR");
+    const std::int64_t north = project("Northwind", "", "185", "GBP");
+    entry(cobalt, today_text(), "2");
+    entry(north, today_text(), "1");
+    app->refresh_dashboard();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(app->amount_metric), "EUR 716.25 | GBP 185.00 | USD 463.33 | ZAR 2,400.00");
+    EXPECT_LT(fitted->drawn_point_size(), full_size);
+    for (QLabel* hours : {app->today_metric, app->week_metric, app->billable_metric})
+        EXPECT_EQ(qobject_cast<FittedLabel*>(hours)->drawn_point_size(), full_size)
+            << hours->text().toStdString();
+    EXPECT_EQ(card_heights(), one_currency);
+
     // With room to spare it is drawn at its own size, still at the same height.
     app->resize(1800, 790);
     QApplication::processEvents();
