@@ -70,14 +70,12 @@ QIcon StatusIcon::idle_icon() {
 }
 
 QIcon StatusIcon::running_icon() {
-    static const QIcon icon = [] {
-        const QIcon base = app_icon();
-        QIcon running;
-        for (const int size : ICON_SIZES)
-            running.addPixmap(with_running_dot(base.pixmap(QSize(size, size))));
-        return running;
-    }();
-    return icon;
+    // Made afresh (only when a timer starts): a QIcon kept in a static would outlive the application.
+    const QIcon base = app_icon();
+    QIcon running;
+    for (const int size : ICON_SIZES)
+        running.addPixmap(with_running_dot(base.pixmap(QSize(size, size))));
+    return running;
 }
 
 QString StatusIcon::tool_tip_for(const std::optional<ShownTimer>& timer) {

@@ -270,7 +270,7 @@ void TimeTrackerApp::on_close() {
 }
 
 void TimeTrackerApp::closeEvent(QCloseEvent* event) {
-    if (!closing_ && status_icon->available() && _keeps_running()) {
+    if (!closing_ && status_icon != nullptr && status_icon->available() && _keeps_running()) {
         // The status icon's "Quit" (or "File" > "Exit") ends the program instead.
         event->ignore();
         hide();

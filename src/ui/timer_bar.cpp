@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateTime>
@@ -159,6 +160,8 @@ enum IdleAnswer { KEEP_IDLE_TIME = 0, DISCARD_IDLE_TIME = 1, STOP_AND_SAVE = 2 }
 void ask_about_idle_time(TimeTrackerApp& app, const TimerRecord& timer, std::int64_t idle_seconds) {
     const Instant opened = app.clock();
     const Instant last_input = opened - std::chrono::seconds(idle_seconds);
+    // The question waits for the user: a window behind others or minimised draws attention to it.
+    QApplication::alert(&app);
     const int answer =
         app.dialogs.choose(&app, QStringLiteral("Idle timer"), idle_question(opened, idle_seconds),
                            {QStringLiteral("&Keep idle time"), QStringLiteral("&Discard idle time"),
