@@ -132,6 +132,18 @@ private:
     std::vector<int> weights_;
 };
 
+// Runs a timer action of the user's; a refusal or a storage failure is shown in the "Timer" box.
+template <typename Action>
+void with_timer_box(TimeTrackerApp& app, Action&& action) {
+    try {
+        action();
+    } catch (const ValidationError& error) {
+        app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
+    } catch (const DatabaseError& error) {
+        app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
+    }
+}
+
 // After this window stopped the timer: the status line names the new entry, the bar's notes are
 // emptied for the next timer, and the tick knows that no timer runs.
 void after_stop(TimeTrackerApp& app, std::int64_t entry_id) {
@@ -168,18 +180,14 @@ void ask_about_idle_time(TimeTrackerApp& app, const TimerRecord& timer, std::int
                             QStringLiteral("&Stop && save")},
                            KEEP_IDLE_TIME, KEEP_IDLE_TIME);
     if (answer != DISCARD_IDLE_TIME && answer != STOP_AND_SAVE) return;
-    try {
+    with_timer_box(app, [&] {
         // Only the run the question was about: one stopped or replaced elsewhere meanwhile is left alone.
         const std::int64_t entry_id =
             app.db.stop_timer(answer == DISCARD_IDLE_TIME ? last_input : app.clock(), timer.started_at);
         after_stop(app, entry_id);
         app.refresh_entries();
         app.refresh_dashboard();
-    } catch (const ValidationError& error) {
-        app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
-    } catch (const DatabaseError& error) {
-        app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
-    }
+    });
 }
 
 // One idle check; any failure leaves by an exception, which the caller swallows.
@@ -294,7 +302,7 @@ void TimeTrackerApp::_build_timer_bar() {
 }
 
 void TimeTrackerApp::toggle_timer() {
-    try {
+    with_timer_box(*this, [this] {
         // The store decides, not the button: another process may have started or stopped the timer.
         if (db.active_timer()) {
             after_stop(*this, db.stop_timer());
@@ -312,23 +320,15 @@ void TimeTrackerApp::toggle_timer() {
         }
         refresh_dashboard();
         refresh_entries();
-    } catch (const ValidationError& error) {
-        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
-    } catch (const DatabaseError& error) {
-        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
-    }
+    });
 }
 
 void TimeTrackerApp::save_running_timer() {
-    try {
+    with_timer_box(*this, [this] {
         after_stop(*this, db.stop_timer());
         refresh_dashboard();
         refresh_entries();
-    } catch (const ValidationError& error) {
-        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
-    } catch (const DatabaseError& error) {
-        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
-    }
+    });
 }
 
 void TimeTrackerApp::_tick() {

@@ -196,6 +196,22 @@ QString shown_label(const QString& label) {
     return shown;
 }
 
+// An icon as StatusNotifierItem sends it, an array of (width, height, ARGB bytes), in one byte string.
+QByteArray read_pixmaps(const QDBusArgument& argument) {
+    QByteArray all;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray data;
+        argument.beginStructure();
+        argument >> width >> height >> data;
+        argument.endStructure();
+        all += QByteArray::number(width) + "x" + QByteArray::number(height) + ":" + data;
+    }
+    argument.endArray();
+    return all;
+}
+
 struct MenuItem {
     int id = 0;
     QVariantMap properties;
@@ -239,15 +255,7 @@ public:
         QString icon_name, title, text;
         argument.beginStructure();
         argument >> icon_name;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray data;
-            argument.beginStructure();
-            argument >> width >> height >> data;
-            argument.endStructure();
-        }
-        argument.endArray();
+        read_pixmaps(argument);
         argument >> title >> text;
         argument.endStructure();
         return text.isEmpty() ? title : title + "|" + text;
@@ -257,19 +265,7 @@ public:
     QByteArray icon_pixels() const {
         const QVariant value = property("IconPixmap");
         if (!value.canConvert<QDBusArgument>()) return {};
-        const QDBusArgument argument = value.value<QDBusArgument>();
-        QByteArray all;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray data;
-            argument.beginStructure();
-            argument >> width >> height >> data;
-            argument.endStructure();
-            all += QByteArray::number(width) + "x" + QByteArray::number(height) + ":" + data;
-        }
-        argument.endArray();
-        return all;
+        return read_pixmaps(value.value<QDBusArgument>());
     }
 
     MenuItem menu() const {
