@@ -219,6 +219,12 @@ class Candidate {
 public:
     // Throws ValidationError when the file is not acceptable.
     explicit Candidate(const fs::path& file) : cleanup_(file) {
+        // SQLite takes an empty file for an empty database and deletes a -wal file found beside it. An
+        // empty file holds no backup either way, and the chosen file's folder is left as it was.
+        std::error_code error;
+        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
+            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        }
         try {
             file_.emplace(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
             check_candidate(*file_);

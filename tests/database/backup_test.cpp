@@ -477,6 +477,13 @@ const RejectedFile REJECTED_FILES[] = {
          write_file(file, "");
          return std::string(NOT_A_BACKUP);
      }},
+    {"EmptyFileWithALogBesideIt",
+     [](const fs::path& file) {
+         // SQLite would take the empty file for an empty database and delete the log.
+         write_file(file, "");
+         write_file(file.string() + "-wal", std::string("\0\0\0)(\0D\0\0", 9));
+         return std::string(NOT_A_BACKUP);
+     }},
     {"OtherApplicationsDatabase",
      [](const fs::path& file) {
          shell(file,
