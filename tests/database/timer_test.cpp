@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "store_fixture.h"
+#include "support/time_zone.h"
 
 namespace quorvin {
 namespace {

@@ -8,6 +8,7 @@
 #include "database/store_fixture.h"
 #include "import/import_plan.h"
 #include "import/readers.h"
+#include "support/time_zone.h"
 
 namespace quorvin::testing {
 

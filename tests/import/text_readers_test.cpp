@@ -10,6 +10,7 @@
 #include "import/readers.h"
 #include "import/sha256.h"
 #include "support/test_support.h"
+#include "support/time_zone.h"
 
 namespace quorvin {
 namespace {

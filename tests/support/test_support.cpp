@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,14 +43,6 @@ ScopedEnv::~ScopedEnv() {
     } else {
         unsetenv(name_.c_str());
     }
-}
-
-ScopedTimeZone::ScopedTimeZone(const std::string& zone) : env_("TZ", zone) {
-    tzset();
-}
-
-ScopedTimeZone::ReadZoneAgain::~ReadZoneAgain() {
-    tzset();
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -35,18 +35,6 @@ private:
     std::optional<std::string> previous_;
 };
 
-// Sets TZ for its lifetime; the C library reads the zone again on both ends.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const std::string& zone);
-
-private:
-    struct ReadZoneAgain {
-        ~ReadZoneAgain();
-    } reset_;  // destroyed after env_ has restored the variable
-    ScopedEnv env_;
-};
-
 // Parameterised tests' names and failure reports show the case's `name`. Bring it in with
 // `using testing::PrintTo;` next to the cases so that argument-dependent lookup finds it.
 template <typename Case>
