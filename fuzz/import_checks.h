@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "database/errors.h"
 #include "database/validation.h"
 #include "fuzz_support.h"
 #include "import/import_file.h"

@@ -12,6 +12,19 @@
 
 namespace quorvin {
 
+namespace {
+
+// The instant of a count of seconds since the epoch, when the clock's range holds it (system_clock counts
+// nanoseconds in 64 bits: roughly the years 1678 to 2261).
+std::optional<Instant> representable(std::chrono::sys_seconds seconds) {
+    const auto earliest = std::chrono::ceil<std::chrono::seconds>(Instant::min());
+    const auto latest = std::chrono::floor<std::chrono::seconds>(Instant::max());
+    if (seconds < earliest || seconds > latest) return std::nullopt;
+    return std::chrono::time_point_cast<Instant::duration>(seconds);
+}
+
+}  // namespace
+
 bool CivilTime::valid() const {
     const std::chrono::year_month_day date{std::chrono::year(year),
                                            std::chrono::month(static_cast<unsigned>(month)),
@@ -27,7 +40,7 @@ std::optional<Instant> instant_from_utc(const CivilTime& time) {
                                            std::chrono::day(static_cast<unsigned>(time.day))};
     const auto seconds = std::chrono::sys_days(date) + std::chrono::hours(time.hour) +
                          std::chrono::minutes(time.minute) + std::chrono::seconds(std::min(time.second, 59));
-    return std::chrono::time_point_cast<Instant::duration>(seconds);
+    return representable(seconds);
 }
 
 std::optional<Instant> instant_from_local(const CivilTime& time) {
@@ -44,7 +57,7 @@ std::optional<Instant> instant_from_local(const CivilTime& time) {
     if (seconds == static_cast<std::time_t>(-1) && !(fields.tm_year == 69 && fields.tm_mon == 11)) {
         return std::nullopt;
     }
-    return std::chrono::system_clock::from_time_t(seconds);
+    return representable(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
 }
 
 std::optional<Instant> instant_from_zone(std::string_view zone, const CivilTime& time) {
@@ -68,8 +81,9 @@ std::optional<Instant> instant_from_zone(std::string_view zone, const CivilTime&
     calendar.set(time.year, time.month - 1, time.day, time.hour, time.minute, std::min(time.second, 59));
     const UDate millis = calendar.getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
-    return Instant(std::chrono::duration_cast<Instant::duration>(
-        std::chrono::milliseconds(static_cast<long long>(millis))));
+    return representable(
+        std::chrono::floor<std::chrono::seconds>(std::chrono::sys_time<std::chrono::milliseconds>(
+            std::chrono::milliseconds(static_cast<long long>(millis)))));
 }
 
 }  // namespace quorvin
