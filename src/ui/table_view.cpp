@@ -4,42 +4,15 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTableView>
+
+#include <stdexcept>
 
 #include "ui/style.h"
 
 namespace quorvin {
-
-RowTableModel::RowTableModel(std::vector<TableColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
-
-int RowTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int RowTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-QVariant RowTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
-    const QStringList& values = rows_[static_cast<std::size_t>(index.row())].values;
-    return index.column() < values.size() ? values[index.column()] : QString();
-}
-
-QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].heading;
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-void RowTableModel::set_rows(std::vector<TableRow> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-}
 
 TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
     : QFrame(parent), view_(new QTableView(this)), model_(new RowTableModel(std::move(columns), this)) {
@@ -85,25 +58,34 @@ bool TableView::stretches(const QString& key) {
     return key == QLatin1String("name") || key == QLatin1String("notes") || key == QLatin1String("project");
 }
 
+void TableView::set_model(TableModel* model) {
+    if (model == model_) return;
+    model->setParent(this);
+    // The view makes a selection model for the new model; the old one is the view's to delete.
+    QItemSelectionModel* old_selection = view_->selectionModel();
+    view_->setModel(model);
+    delete old_selection;
+    delete model_;
+    model_ = model;
+}
+
 void TableView::set_rows(std::vector<TableRow> rows) {
-    model_->set_rows(std::move(rows));
+    auto* texts = qobject_cast<RowTableModel*>(model_);
+    if (texts == nullptr) throw std::logic_error("set_rows needs the table's model of text rows");
+    texts->set_rows(std::move(rows));
 }
 
 std::optional<QString> TableView::selected_key() const {
     const QModelIndexList selected = view_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return std::nullopt;
-    return model_->rows()[static_cast<std::size_t>(selected.first().row())].key;
+    return model_->key(selected.first().row());
 }
 
 bool TableView::select_key(const QString& key) {
-    const auto& rows = model_->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].key == key) {
-            view_->selectRow(static_cast<int>(i));
-            return true;
-        }
-    }
-    return false;
+    const std::optional<int> row = model_->row_of(key);
+    if (!row) return false;
+    view_->selectRow(*row);
+    return true;
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
@@ -114,7 +96,7 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = view_->indexAt(mouse->position().toPoint());
             if (mouse->button() == Qt::LeftButton && index.isValid()) {
-                emit row_double_clicked(model_->rows()[static_cast<std::size_t>(index.row())].key);
+                emit row_double_clicked(model_->key(index.row()));
             }
         }
     }
