@@ -74,7 +74,7 @@ QString today_text() {
 
 void TimeTrackerApp::_build_reports() {
     auto* page = static_cast<QVBoxLayout*>(reports_page->layout());
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
 
     // Filter row.
     auto* filters = new QHBoxLayout;
