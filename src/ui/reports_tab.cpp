@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "database/validation.h"
 #include "exports/csv_export.h"
 #include "exports/pdf_report.h"
 #include "paths/paths.h"
@@ -33,6 +34,17 @@ namespace quorvin {
 namespace {
 
 constexpr int DATE_FIELD_CHARS = 11;
+
+// The period of a report whose run accepted these date texts: the dates as the store reads them
+// (2024-W18 is 2024-04-29), and words instead of a missing bound.
+QString report_period(const std::string& from, const std::string& to) {
+    const QString first = from.empty() ? QString() : qs(parse_date(from));
+    const QString last = to.empty() ? QString() : qs(parse_date(to));
+    if (!first.isEmpty() && !last.isEmpty()) return QStringLiteral("%1 to %2").arg(first, last);
+    if (!first.isEmpty()) return QStringLiteral("From %1").arg(first);
+    if (!last.isEmpty()) return QStringLiteral("Up to %1").arg(last);
+    return QStringLiteral("All dates");
+}
 
 QLineEdit* report_date_field(const QString& text) {
     auto* field = new QLineEdit(text);
@@ -51,18 +63,22 @@ ChoiceList* fixed_choices(const QString& accessible_name, const QStringList& cho
     return list;
 }
 
-// A report and the totals of its filter, made together from one read of the entry rows.
+// A report and the totals of its filter, made together from one read of the entry rows, with the PDF
+// subtitle that describes the run.
 struct ReportRun {
     std::vector<ReportRow> report;
     TotalsRecord totals;
+    QString subtitle;
 };
 
-ReportRun read_report(TimeTrackerDB& store, const EntryFilter& filter, const std::string& group_by) {
+ReportRun read_report(TimeTrackerDB& store, const EntryFilter& filter, const QString& group) {
     ReportRun run;
     const std::vector<EntryRow> rows = store.query_entries(filter);
-    run.report = prepare_report(rows, group_by);
+    run.report = prepare_report(rows, utf8(group));
     // The same record the store's totals give for this filter, without reading the rows twice.
     run.totals = totals_of(rows);
+    run.subtitle =
+        QStringLiteral("%1 | %2 view").arg(report_period(*filter.date_from, *filter.date_to), group);
     return run;
 }
 
@@ -188,6 +204,7 @@ void TimeTrackerApp::run_report(bool silent) {
             previous = std::exchange(report_data, std::move(run.report));
         });
         background_reads->dispose(std::move(previous));
+        report_data_subtitle = std::move(run.subtitle);
         const TotalsRecord& totals = run.totals;
         report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
                                     .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
@@ -204,17 +221,17 @@ void TimeTrackerApp::run_report(bool silent) {
             if (!silent) dialogs.error(this, title, qs(error.what()));
         }
     };
-    const std::string group_by = utf8(report_group_combo->text());
+    const QString group = report_group_combo->text();
     if (background_reads->wanted(db)) {
         background_reads->request<ReportRun>(
             BackgroundReads::Kind::report,
-            [filter, group_by](TimeTrackerDB& reader) { return read_report(reader, filter, group_by); }, show,
+            [filter, group](TimeTrackerDB& reader) { return read_report(reader, filter, group); }, show,
             fail);
         return;
     }
     ReportRun run;
     try {
-        run = read_report(db, filter, group_by);
+        run = read_report(db, filter, group);
     } catch (const std::invalid_argument&) {
         fail(std::current_exception());
         return;
@@ -226,8 +243,7 @@ void TimeTrackerApp::run_report(bool silent) {
 }
 
 QString TimeTrackerApp::_report_subtitle() const {
-    return QStringLiteral("%1 to %2 | %3 view")
-        .arg(report_from_edit->text(), report_to_edit->text(), report_group_combo->text());
+    return report_data_subtitle;
 }
 
 namespace {
@@ -295,7 +311,7 @@ void TimeTrackerApp::export_report_pdf() {
                                 {QStringLiteral("PDF files"), QStringLiteral("*.pdf")},
                                 QStringLiteral("PDF report saved to:\n")};
     export_report(*this, pdf, [this](const std::filesystem::path& path) {
-        // The subtitle describes the filters as they stand once the dialog has closed.
+        // The subtitle describes the run that produced the rows, whatever the filters show now.
         export_pdf(path, report_data, "Time Report", utf8(_report_subtitle()));
     });
 }

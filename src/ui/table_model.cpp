@@ -25,7 +25,9 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= source_count()) return {};
+    if (!index.isValid() || index.row() >= source_count()) return {};
+    if (role == ROW_KEY_ROLE) return key(index.row());
+    if (role != Qt::DisplayRole) return {};
     return text(index.row(), index.column());
 }
 

@@ -16,6 +16,10 @@ struct TableColumn {
     int width = 100;  // initial width in pixels
 };
 
+// The role under which a table's model gives each row's key (an entry or project id in decimal, for
+// example), in every column; the view finds and keeps the selection by it.
+inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
+
 // One row as texts: its key (an entry or project id in decimal, for example) and its values in
 // column order.
 struct TableRow {

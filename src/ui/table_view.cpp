@@ -1,6 +1,8 @@
 // The row model and the composite table widget of the main window's tabs.
 #include "ui/table_view.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,8 +16,31 @@
 
 namespace quorvin {
 
+namespace {
+
+// A table whose selection only a click on a row or the keyboard changes.
+class SingleRowView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        // Empty space and drags keep the selection; so does a Control-click on the selected row, which
+        // would otherwise leave no row selected.
+        if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+        if (event != nullptr && event->type() == QEvent::MouseMove) return QItemSelectionModel::NoUpdate;
+        const QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+        if (flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+            return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
+};
+
+}  // namespace
+
 TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
-    : QFrame(parent), view_(new QTableView(this)), model_(new RowTableModel(std::move(columns), this)) {
+    : QFrame(parent), view_(new SingleRowView(this)), model_(new RowTableModel(std::move(columns), this)) {
     set_style_class(this, "White.TFrame");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,6 +77,18 @@ TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
     }
 
     view_->viewport()->installEventFilter(this);
+
+    watch_resets();
+}
+
+void TableView::watch_resets() {
+    // Connected after the view's own handlers, which clear the selection on a reset.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { key_before_reset_ = selected_key(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        const std::optional<QString> key = std::exchange(key_before_reset_, std::nullopt);
+        if (key) select_key(*key);
+    });
 }
 
 bool TableView::stretches(const QString& key) {
@@ -67,6 +104,7 @@ void TableView::set_model(TableModel* model) {
     delete old_selection;
     delete model_;
     model_ = model;
+    watch_resets();
 }
 
 void TableView::set_rows(std::vector<TableRow> rows) {
@@ -84,7 +122,9 @@ std::optional<QString> TableView::selected_key() const {
 bool TableView::select_key(const QString& key) {
     const std::optional<int> row = model_->row_of(key);
     if (!row) return false;
-    view_->selectRow(*row);
+    // The current row moves with the selection, so the keyboard goes on from there.
+    view_->selectionModel()->setCurrentIndex(view_->model()->index(*row, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return true;
 }
 
@@ -93,11 +133,9 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Resize) {
             fit_columns();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QModelIndex index = view_->indexAt(mouse->position().toPoint());
-            if (mouse->button() == Qt::LeftButton && index.isValid()) {
-                emit row_double_clicked(model_->key(index.row()));
-            }
+            // Swallowed: the view would take the second press as a click on the row under the pointer.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) emit double_clicked();
+            return true;
         }
     }
     return QFrame::eventFilter(watched, event);

@@ -14,9 +14,14 @@ class QTableView;
 namespace quorvin {
 
 // The holder frame (White.TFrame) with the table and its vertical scroll bar: placing this widget
-// places all three together. Single selection by row; no horizontal scroll bar; only the columns
-// `name`, `notes` and `project` take up width gained or lost when the table is resized. It starts
-// with a model of text rows (set_rows); a kind of table puts its own model in with set_model.
+// places all three together. No horizontal scroll bar; only the columns `name`, `notes` and `project`
+// take up width gained or lost when the table is resized. It starts with a model of text rows
+// (set_rows); a kind of table puts its own model in with set_model.
+//
+// Selection is one row, and only the user changes it: a click on a row (or the keyboard) selects that
+// row; a click on empty space, a Control-click or a drag leaves the selection as it is. A reload keeps
+// the selected key selected when a row with that key is still there, and otherwise selects nothing, so
+// that an action never works on a row the user did not choose.
 class TableView : public QFrame {
     Q_OBJECT
 public:
@@ -42,17 +47,23 @@ public:
     static bool stretches(const QString& key);
 
 signals:
-    // A double-click with the first mouse button on a row.
-    void row_double_clicked(const QString& key);
+    // A double-click with the first mouse button anywhere in the table, on a row or below the last
+    // one; the first click has already selected the row under the pointer, if any. The double-click
+    // does nothing else, so that what its handler does (a dialog, a reload) cannot be followed by a
+    // click on whatever row then lies under the pointer.
+    void double_clicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fit_columns();
+    void watch_resets();
 
     QTableView* view_;
     TableModel* model_;
+    // The selected key while the model resets.
+    std::optional<QString> key_before_reset_;
 };
 
 }  // namespace quorvin
