@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,8 @@ TEST_F(BackgroundReadsTest, TheReadingConnectionOnlyReads) {
 TEST_F(BackgroundReadsTest, BusyIsSignalledAfterAMomentAndEnds) {
     QSignalSpy busy(&reads, &BackgroundReads::busy_changed);
     Gate gate;
+    QElapsedTimer clock;
+    clock.start();
     reads.request<int>(
         BackgroundReads::Kind::report,
         [&](TimeTrackerDB&) {
@@ -159,7 +162,8 @@ TEST_F(BackgroundReadsTest, BusyIsSignalledAfterAMomentAndEnds) {
         },
         [](int&) {}, [](std::exception_ptr) {});
     QTest::qWait(BackgroundReads::BUSY_AFTER_MS / 3);
-    EXPECT_EQ(busy.count(), 0);  // a quick read shows nothing
+    // A quick read shows nothing (unless a loaded machine kept this test away for the whole moment).
+    if (clock.elapsed() < BackgroundReads::BUSY_AFTER_MS) EXPECT_EQ(busy.count(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return busy.count() == 1; }, WAIT_MS));
     EXPECT_EQ(busy.at(0).at(0).value<BackgroundReads::Kind>(), BackgroundReads::Kind::report);
     EXPECT_TRUE(busy.at(0).at(1).toBool());
