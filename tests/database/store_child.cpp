@@ -14,11 +14,17 @@
 //                              left running is stopped first. Before each step it prints what it begins
 //                              ("start N", "stop N", "add N", "restore") and after it what is done
 //                              ("started N", "stopped N", "added N", "restored").
+//   replace-newest-entry       as another window: deletes the entry with the highest id and adds one
+//                              (notes "added elsewhere"), which takes that id; prints "replaced ID"
+//   replace-newest-project     the same with the project of the highest id (name "Added elsewhere")
+//   edit-entry ID NOTES        as another window: gives the entry these notes; prints "edited ID"
+//   edit-project ID NAME       the same with a project's name
 //   writes TAG STOP_FILE       until STOP_FILE exists, as short processes do one after the other: opens
 //                              the store, adds an entry to project 1 with the notes "TAG N", closes the
 //                              store and prints "saved TAG N"; a refusal ends it.
 // A refused operation prints "ValidationError: MESSAGE" or "DatabaseError: MESSAGE". Exit status 0
 // when an outcome was printed, 2 for a bad command line.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -128,6 +134,30 @@ int run(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(argv[4])));
             db.conn()->exec("COMMIT");
             std::cout << "released" << std::endl;
+        } else if (operation == "replace-newest-entry" && argc == 4) {
+            const auto rows = db.query_entries();
+            const auto newest = *std::max_element(rows.begin(), rows.end(),
+                                                  [](const auto& a, const auto& b) { return a.id < b.id; });
+            db.delete_entry(newest.id);
+            const auto id = db.add_entry({.project_id = newest.project_id,
+                                          .entry_date = std::string(newest.entry_date),
+                                          .hours = "2",
+                                          .notes = "added elsewhere"});
+            std::cout << "replaced " << id << std::endl;
+        } else if (operation == "replace-newest-project" && argc == 4) {
+            std::int64_t newest = 0;
+            for (const auto& project : db.list_projects())
+                newest = std::max(newest, project.id);
+            db.delete_project(newest);
+            const auto id =
+                db.add_project({.name = "Added elsewhere", .billing_rate = "50", .currency = "EUR"});
+            std::cout << "replaced " << id << std::endl;
+        } else if (operation == "edit-entry" && argc == 6) {
+            db.update_entry(std::stoll(argv[4]), {.notes = argv[5]});
+            std::cout << "edited " << argv[4] << std::endl;
+        } else if (operation == "edit-project" && argc == 6) {
+            db.update_project(std::stoll(argv[4]), {.name = argv[5]});
+            std::cout << "edited " << argv[4] << std::endl;
         } else if (operation == "work" && argc == 6) {
             work(db, std::stoull(argv[4]), argv[5]);
         } else {
