@@ -459,7 +459,9 @@ TEST_F(IdleQuestion, AnswerForATimerThatIsGoneSavesNothing) {
         dialogs.on_call = [&](const DialogCall& call) {
             if (call.kind != "choice") return;
             ASSERT_EQ(child({"stop"}).rfind("entry ", 0), 0u);
-            if (restarted) ASSERT_EQ(child({"start", std::to_string(project)}), "started");
+            if (restarted) {
+                ASSERT_EQ(child({"start", std::to_string(project)}), "started");
+            }
         };
         dialogs.choice_answers = {1};
         const std::size_t before = store.db.query_entries().size();
