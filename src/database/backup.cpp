@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -186,6 +187,57 @@ private:
     bool had_shm_;
 };
 
+// SQLite may rewrite or delete a -wal file while it reads the database beside it (it deletes one beside a
+// database it takes for empty, for one). A file offered with a -wal beside it is therefore read from a
+// private copy of the two, made in a folder of its own that only this user can read and removed again, so
+// that the chosen backup's folder is left exactly as it was. A file without one is read where it is.
+class PrivateCopy {
+public:
+    explicit PrivateCopy(const fs::path& file) : path_(file) {
+        const fs::path wal = side_file(file, "-wal");
+        if (!exists_entry(wal)) return;
+        try {
+            std::random_device random;
+            const fs::path base = fs::temp_directory_path();
+            for (int attempt = 0; folder_.empty(); ++attempt) {
+                const fs::path folder =
+                    base / fmt::format("quorvin-restore-{:08x}{:08x}", random(), random());
+                if (fs::create_directory(folder)) {
+                    folder_ = folder;
+                } else if (attempt == 100) {
+                    throw ValidationError(fmt::format(NOT_READABLE, "no private folder could be made"));
+                }
+            }
+            fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+            path_ = folder_ / "backup.db";
+            fs::copy_file(file, path_);
+            fs::copy_file(wal, side_file(path_, "-wal"));
+        } catch (const fs::filesystem_error& error) {
+            remove();
+            throw ValidationError(fmt::format(NOT_READABLE, error.code().message()));
+        } catch (...) {
+            remove();
+            throw;
+        }
+    }
+    ~PrivateCopy() { remove(); }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    // The file to open: the copy, or the chosen file itself.
+    const fs::path& path() const { return path_; }
+
+private:
+    void remove() noexcept {
+        if (folder_.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path path_;
+    fs::path folder_;
+};
+
 // Runs the integrity check and reads the table names in one read transaction, which stays open.
 void check_candidate(sqlite::Connection& conn) {
     std::string integrity;
@@ -218,15 +270,9 @@ void check_candidate(sqlite::Connection& conn) {
 class Candidate {
 public:
     // Throws ValidationError when the file is not acceptable.
-    explicit Candidate(const fs::path& file) : cleanup_(file) {
-        // SQLite takes an empty file for an empty database and deletes a -wal file found beside it. An
-        // empty file holds no backup either way, and the chosen file's folder is left as it was.
-        std::error_code error;
-        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
-        }
+    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)), cleanup_(copy_.path()) {
         try {
-            file_.emplace(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+            file_.emplace(copy_.path(), sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
             check_candidate(*file_);
         } catch (const sqlite::Error& error) {
             close();
@@ -261,12 +307,22 @@ public:
     }
 
 private:
+    // An empty file holds no backup (and SQLite would take it for an empty database).
+    static const fs::path& refuse_empty(const fs::path& file) {
+        std::error_code error;
+        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
+            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        }
+        return file;
+    }
+
     void close() noexcept {
         memory_.reset();
         file_.reset();
         cleanup_.run();
     }
 
+    PrivateCopy copy_;
     WalFileCleanup cleanup_;
     std::optional<sqlite::Connection> file_;
     std::optional<sqlite::Connection> memory_;

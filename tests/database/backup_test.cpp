@@ -484,6 +484,13 @@ const RejectedFile REJECTED_FILES[] = {
          write_file(file.string() + "-wal", std::string("\0\0\0)(\0D\0\0", 9));
          return std::string(NOT_A_BACKUP);
      }},
+    {"OneZeroByteWithALogBesideIt",
+     [](const fs::path& file) {
+         // Taken for an empty database too: SQLite deletes the log beside it.
+         write_file(file, std::string(1, '\0'));
+         write_file(file.string() + "-wal", std::string("\0\r\0", 3));
+         return std::string(NOT_A_BACKUP);
+     }},
     {"OtherApplicationsDatabase",
      [](const fs::path& file) {
          shell(file,
