@@ -187,15 +187,20 @@ private:
     bool had_shm_;
 };
 
-// SQLite may rewrite or delete a -wal file while it reads the database beside it (it deletes one beside a
-// database it takes for empty, for one). A file offered with a -wal beside it is therefore read from a
-// private copy of the two, made in a folder of its own that only this user can read and removed again, so
-// that the chosen backup's folder is left exactly as it was. A file without one is read where it is.
+// A file offered for a restore is read from a private copy of it (and of a -wal beside it), made in a
+// folder of its own that only this user can read and removed again. SQLite may rewrite or delete a -wal
+// file while it reads the database beside it (it deletes one beside a database it takes for empty), so
+// the chosen backup's folder is left exactly as it was. And the copy can be opened for writing (nothing
+// is written to it), which is what makes SQLite's integrity check test the tables' CHECK constraints:
+// on a read-only connection SQLite leaves them out, and a backup whose rows break its own constraints
+// would pass the check and then fail it as the data file. A path that is not a regular file is opened
+// where it is, read-only, for SQLite's own error.
 class PrivateCopy {
 public:
     explicit PrivateCopy(const fs::path& file) : path_(file) {
+        std::error_code status;
+        if (!fs::is_regular_file(file, status)) return;
         const fs::path wal = side_file(file, "-wal");
-        if (!exists_entry(wal)) return;
         try {
             std::random_device random;
             const fs::path base = fs::temp_directory_path();
@@ -211,7 +216,7 @@ public:
             fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
             path_ = folder_ / "backup.db";
             fs::copy_file(file, path_);
-            fs::copy_file(wal, side_file(path_, "-wal"));
+            if (exists_entry(wal)) fs::copy_file(wal, side_file(path_, "-wal"));
         } catch (const fs::filesystem_error& error) {
             remove();
             throw ValidationError(fmt::format(NOT_READABLE, error.code().message()));
@@ -226,6 +231,7 @@ public:
 
     // The file to open: the copy, or the chosen file itself.
     const fs::path& path() const { return path_; }
+    bool copied() const { return !folder_.empty(); }
 
 private:
     void remove() noexcept {
@@ -272,7 +278,10 @@ public:
     // Throws ValidationError when the file is not acceptable.
     explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)), cleanup_(copy_.path()) {
         try {
-            file_.emplace(copy_.path(), sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+            file_.emplace(copy_.path(),
+                          copy_.copied() ? sqlite::Connection::Mode::read_write_create
+                                         : sqlite::Connection::Mode::read_only,
+                          BUSY_TIMEOUT_MS);
             check_candidate(*file_);
         } catch (const sqlite::Error& error) {
             close();

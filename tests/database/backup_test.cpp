@@ -537,6 +537,15 @@ const RejectedFile REJECTED_FILES[] = {
          EXPECT_NE(first_row.find("idx_entries_date"), std::string::npos) << first_row;
          return std::string(FAILED_INTEGRITY) + first_row;
      }},
+    {"RowsBreakingTheirTablesCheck",
+     [](const fs::path& file) {
+         // SQLite leaves CHECK constraints out of the integrity check on a read-only connection.
+         make_data_file(file);
+         shell(file,
+               "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+               "'length(currency) = 3', 'length(currency) = 7') WHERE name = 'projects';");
+         return std::string(FAILED_INTEGRITY) + "CHECK constraint failed in projects";
+     }},
     {"PathThatDoesNotExist",
      [](const fs::path&) { return std::string(NOT_READABLE) + "unable to open database file"; }},
 };
