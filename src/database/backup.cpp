@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::string_view INTEGRITY_CHECK_SQL = "PRAGMA integrity_check";
 constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";
+constexpr std::string_view ENCODING_SQL = "PRAGMA encoding";
 constexpr std::string_view JOURNAL_MODE_SQL = "PRAGMA journal_mode";
 constexpr std::string_view PAGE_SIZE_SQL = "PRAGMA page_size";
 constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE";
@@ -247,6 +248,7 @@ private:
 // Runs the integrity check and reads the table names in one read transaction, which stays open.
 void check_candidate(sqlite::Connection& conn) {
     std::string integrity;
+    std::string encoding;
     std::set<std::string, std::less<>> tables;
     try {
         conn.exec("BEGIN");
@@ -254,6 +256,7 @@ void check_candidate(sqlite::Connection& conn) {
             auto check = conn.prepare(INTEGRITY_CHECK_SQL);
             if (check.step()) integrity = check.column_text(0);
         }
+        encoding = pragma_text(conn, ENCODING_SQL);
         auto names = conn.prepare(TABLE_NAMES_SQL);
         while (names.step())
             tables.insert(names.column_text(0));
@@ -262,6 +265,11 @@ void check_candidate(sqlite::Connection& conn) {
     }
     if (integrity != "ok") {
         throw ValidationError(fmt::format("The selected database failed its integrity check: {}", integrity));
+    }
+    // This application writes its data files and backups in UTF-8 only. The online backup copies the
+    // encoding with the pages, and a data file turned UTF-16 under open connections breaks them.
+    if (encoding != "UTF-8") {
+        throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
     }
     for (std::string_view table : REQUIRED_TABLES) {
         if (!tables.contains(table)) {

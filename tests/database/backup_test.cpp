@@ -546,6 +546,15 @@ const RejectedFile REJECTED_FILES[] = {
                "'length(currency) = 3', 'length(currency) = 7') WHERE name = 'projects';");
          return std::string(FAILED_INTEGRITY) + "CHECK constraint failed in projects";
      }},
+    {"DataFileWithItsTextInUtf16",
+     [](const fs::path& file) {
+         // Every table is there, but copied in, it would turn the data file UTF-16 under its open
+         // connections.
+         shell(file, "PRAGMA encoding = 'UTF-16le'; CREATE TABLE invoices (id INTEGER PRIMARY KEY);");
+         make_data_file(file);
+         EXPECT_EQ(shell(file, "PRAGMA encoding;"), "UTF-16le\n");
+         return std::string(NOT_A_BACKUP);
+     }},
     {"PathThatDoesNotExist",
      [](const fs::path&) { return std::string(NOT_READABLE) + "unable to open database file"; }},
 };
