@@ -61,9 +61,9 @@ struct CheckedEntry {
 
 CheckedEntry check_entry(const SeedEntry& entry, std::size_t project_count) {
     if (entry.project >= project_count) throw ValidationError("Select a valid project.");
-    const std::string category = trim(entry.category);
+    const std::string category = storable_text(trim(entry.category), "Category");
     CheckedEntry checked{parse_date(entry.entry_date), category.empty() ? std::string("General") : category,
-                         trim(entry.notes)};
+                         storable_text(trim(entry.notes), "Notes")};
     if (entry.duration_seconds <= 0) throw ValidationError("Hours must be greater than zero.");
     if (entry.seed_key.empty()) throw ValidationError("An imported entry needs a seed key.");
     return checked;
@@ -134,6 +134,8 @@ SeedImportResult import_seed(TimeTrackerDB& db, const SeedImport& batch,
     for (const SeedProject& project : batch.projects) {
         project_names.push_back(trim(project.name));
         if (project_names.back().empty()) throw ValidationError("Project/client name is required.");
+        storable_text(project_names.back(), "Project/client name");
+        storable_text(trim(project.reference), "Reference");
     }
     std::vector<CheckedEntry> entries;
     entries.reserve(batch.entries.size());

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "database/errors.h"
+#include "database/validation.h"
+
 namespace quorvin {
 
 namespace {
@@ -22,6 +25,22 @@ std::string folded(std::string_view text) {
 std::string_view field_value(const ImportRecord& record, int field) {
     if (field < 0 || static_cast<std::size_t>(field) >= record.values.size()) return {};
     return record.values[static_cast<std::size_t>(field)];
+}
+
+// The store's refusal of a text of this record (a NUL character, an over-long text) or of its currency,
+// in the store's words; nothing when the store will take them.
+std::optional<std::string> refused_text(std::string_view name, std::string_view reference,
+                                        std::string_view category, const ImportRecord& record) {
+    try {
+        storable_text(std::string(name), "Project/client name");
+        storable_text(std::string(reference), "Reference");
+        storable_text(std::string(category), "Category");
+        storable_text(std::string(record.notes), "Notes");
+        if (record.currency && !trim(*record.currency).empty()) normalize_currency(*record.currency);
+    } catch (const ValidationError& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -92,6 +111,11 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             reference.clear();
         }
         const std::string currency = record.currency ? trim(*record.currency) : std::string();
+        if (auto refused =
+                refused_text(name, reference, field_value(record, mapping.category_field), record)) {
+            plan.problems.push_back({record.position, std::move(*refused), record.order});
+            continue;
+        }
         const auto [found, inserted] =
             project_index.try_emplace({folded(name), folded(reference)}, plan.projects.size());
         if (inserted) {

@@ -110,6 +110,13 @@ TEST_F(SeedImportTest, BadValuesAreRefusedBeforeAnythingIsWritten) {
               validation("Currency must be a three-letter code such as USD or ZAR."));
     EXPECT_EQ(refused([](SeedImport& b) { b.entries[0].project = 7; }),
               validation("Select a valid project."));
+    EXPECT_EQ(refused([](SeedImport& b) { b.entries[2].notes = std::string("a\0b", 3); }),
+              validation("Notes cannot contain the character NUL (U+0000)."));
+    EXPECT_EQ(
+        refused([](SeedImport& b) { b.entries[1].category = std::string(MAX_TEXT_CHARACTERS + 1, 'c'); }),
+        validation("Category is too long: at most 100,000 characters can be stored."));
+    EXPECT_EQ(refused([](SeedImport& b) { b.projects[0].reference = std::string("\0", 1); }),
+              validation("Reference cannot contain the character NUL (U+0000)."));
     EXPECT_EQ(dump(), before);
 }
 
@@ -167,6 +174,28 @@ TEST_F(SeedImportTest, ThePreImportBackupHoldsTheDataBeforeTheImportAndGoesWhenN
     const SeedImportResult nothing = import_seed(*db, batch(2), backups);
     EXPECT_FALSE(nothing.backup);
     EXPECT_EQ(files_in(backups), std::vector<fs::path>{result.backup->filename()});
+}
+
+// Texts the store would refuse are listed as problems of their records; the rest of the file imports.
+TEST_F(SeedImportTest, ThePlanListsRecordsWithTextsTheStoreRefuses) {
+    testing::ScopedTimeZone zone("UTC");
+    const ImportFile file = read_timewarrior(
+        "[\n"
+        "{\"start\":\"20240506T080000Z\",\"end\":\"20240506T090000Z\",\"tags\":[\"A\"],"
+        "\"annotation\":\"a\\u0000b\"},\n" +
+        fmt::format("{{\"start\":\"20240506T090000Z\",\"end\":\"20240506T100000Z\",\"tags\":[\"{}\"]}},\n",
+                    std::string(MAX_TEXT_CHARACTERS + 1, 'x')) +
+        "{\"start\":\"20240506T100000Z\",\"end\":\"20240506T110000Z\",\"tags\":[\"A\"]}\n"
+        "]");
+    const ImportPlan plan = plan_import(file, ImportMapping::defaults_for(file), *db);
+    ASSERT_EQ(plan.problems.size(), 2u);
+    EXPECT_EQ(plan.problems[0].position + ": " + plan.problems[0].reason,
+              "line 2: Notes cannot contain the character NUL (U+0000).");
+    EXPECT_EQ(plan.problems[1].position + ": " + plan.problems[1].reason,
+              "line 3: Project/client name is too long: at most 100,000 characters can be stored.");
+    const SeedImportResult result = import_seed(*db, plan.batch());
+    EXPECT_EQ(result.inserted_count, 1);
+    EXPECT_EQ(result.skipped_count, 2);
 }
 
 TEST(MatchProject, PrefersTheSameReferenceThenActiveThenTheEarlierProject) {

@@ -86,7 +86,8 @@ TEST(TimewarriorReader, RefusesEachIntervalItCannotUseWithItsLine) {
         "{\"start\":\"20240506T080000Z\",\"end\":\"20240506T080000Z\"},\n"
         "{\"start\":\"20240506T080000Z\",\"end\":\"20240231T090000Z\"},\n"
         "{\"start\":\"20240506T100000Z\",\"end\":\"20240506T110000Z\",\"tags\":[1]},\n"
-        "{\"start\":\"20240506T100000Z\",\"end\":\"20240506T110000Z\",\"annotation\":[]}\n"
+        "{\"start\":\"20240506T100000Z\",\"end\":\"20240506T110000Z\",\"annotation\":[]},\n"
+        "{\"start\":\"99991231T000000Z\",\"end\":\"99991231T010000Z\"}\n"
         "]");
     ASSERT_EQ(file.records.size(), 1u);
     EXPECT_EQ(file.records[0].values, (std::vector<std::string>{"A", "", "A", "A", ""}));
@@ -98,7 +99,8 @@ TEST(TimewarriorReader, RefusesEachIntervalItCannotUseWithItsLine) {
               "line 6: The interval ends before it begins or has no length.\n"
               "line 7: The end time \"20240231T090000Z\" cannot be read.\n"
               "line 8: The interval's tags are not a list of texts.\n"
-              "line 9: The interval's annotation is not a text.\n");
+              "line 9: The interval's annotation is not a text.\n"
+              "line 10: The start time \"99991231T000000Z\" cannot be read.\n");
     EXPECT_EQ(file_error([] { read_timewarrior("{\"start\": 1}"); }),
               "The file is not a Timewarrior export: it holds no list of intervals.");
     EXPECT_EQ(file_error([] { read_timewarrior("[{\"start\": \"x\""); }),
