@@ -46,7 +46,9 @@ public:
     void error(QWidget*, const QString& title, const QString& text) override {
         throw std::runtime_error((title + ": " + text).toStdString());
     }
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    bool ask_yes_no(QWidget*, const QString&, const QString&, const QuestionOptions&) override {
+        return false;
+    }
     std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
         return std::nullopt;
     }

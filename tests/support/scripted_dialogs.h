@@ -36,13 +36,16 @@ public:
     // What the next file dialogs give; nullopt stands for cancel. An unexpected one fails the test.
     std::deque<std::optional<QString>> files;
     std::vector<FileDialogOptions> file_options;
+    // How each question was put, in the order asked (its title and text are in `calls`).
+    std::vector<QuestionOptions> question_options;
     // Runs after a call is recorded and before it returns, as if while the box were open.
     std::function<void(const DialogCall&)> on_call;
 
     void information(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    const QuestionOptions& options = {}) override;
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const FileDialogOptions& options) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,
