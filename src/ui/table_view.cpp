@@ -5,11 +5,31 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "ui/style.h"
 
 namespace quorvin {
+
+namespace {
+
+// Rows are selected whole, so the selected row shows where the keyboard is; a frame around the
+// current cell of a table with nothing selected (the first cell, once the table has the focus)
+// looks like a stray selection and is left out.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        if (!(plain.state & QStyle::State_Selected)) plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+}  // namespace
 
 RowTableModel::RowTableModel(std::vector<TableColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
@@ -50,6 +70,7 @@ TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
     layout->addWidget(view_);
 
     view_->setModel(model_);
+    view_->setItemDelegate(new RowDelegate(view_));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -176,5 +176,28 @@ TEST(TableView, SelectionChangesOnlyTheColours) {
     EXPECT_TRUE(ink_in_selected);
 }
 
+// A table that has the keyboard focus and no selected row draws no frame around its first cell:
+// that cell looks like the others.
+TEST(TableView, FocusWithoutSelectionDrawsNoCellFrame) {
+    QWidget window;
+    window.setStyleSheet(main_style_sheet());
+    auto* table = new TableView({{"date", "Date", 90}, {"project", "Project", 160}}, &window);
+    table->resize(300, 200);
+    table->set_rows({{"1", {"", ""}}, {"2", {"", ""}}});
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->view()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table->view()->hasFocus());
+    ASSERT_FALSE(table->selected_key());
+    const QImage image = table->view()->viewport()->grab().toImage();
+    const QRect first = table->view()->visualRect(table->model()->index(0, 0));
+    for (int x = first.left(); x <= first.right(); ++x) {
+        for (const int y : {first.top(), first.bottom()})
+            ASSERT_EQ(image.pixelColor(x, y), QColor(QLatin1String(WHITE))) << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace quorvin
