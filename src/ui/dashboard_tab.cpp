@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/entry_table_text.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -55,6 +56,13 @@ void TimeTrackerApp::_build_dashboard() {
                                               {QStringLiteral("billable"), QStringLiteral("Billable"), 75},
                                               {QStringLiteral("notes"), QStringLiteral("Notes"), 360}});
     recent_tree->view()->setAccessibleName(QStringLiteral("Recent activity"));
+    // A recent entry opens for editing as it does in Time entries.
+    const auto open_recent = [this] {
+        if (const std::optional<std::int64_t> id = _selected_id(recent_tree, QStringLiteral("time entry")))
+            _open_entry_dialog(id);
+    };
+    connect(recent_tree, &TableView::row_double_clicked, this, open_recent);
+    bind_row_keys(recent_tree, open_recent, {});
     page->addWidget(recent_tree, 1);
 }
 

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "exports/csv_export.h"
@@ -23,6 +24,10 @@
 #include "paths/paths.h"
 #include "ui/accessibility.h"
 #include "ui/choice_list.h"
+#include "ui/date_field.h"
+#include "ui/date_presets.h"
+#include "ui/field_focus.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -30,15 +35,8 @@ namespace quorvin {
 
 namespace {
 
-constexpr int DATE_FIELD_CHARS = 11;
-
-QLineEdit* report_date_field(const QString& text) {
-    auto* field = new QLineEdit(text);
-    const QFontMetrics metrics(ui_font(9));
-    // Eleven digits' width plus the frame and text margins of the line edit.
-    field->setFixedWidth(metrics.horizontalAdvance(QLatin1Char('0')) * DATE_FIELD_CHARS + 12);
-    return field;
-}
+// What a filter list keeps in the smallest window: room for "Non-billable" and "Category".
+constexpr int LEAST_FILTER_CHARS = 10;
 
 ChoiceList* fixed_choices(const QString& accessible_name, const QStringList& choices, int width_chars) {
     auto* list = new ChoiceList;
@@ -105,12 +103,23 @@ void TimeTrackerApp::_build_reports() {
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(0);
-    report_from_edit = report_date_field(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
-    report_to_edit = report_date_field(today.toString(Qt::ISODate));
+    report_from_edit = make_date_filter_field(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
+    report_to_edit = make_date_filter_field(today.toString(Qt::ISODate));
     auto* from_label = new QLabel(QStringLiteral("From"));
     label_field(from_label, report_from_edit);
     auto* to_label = new QLabel(QStringLiteral("To"));
     label_field(to_label, report_to_edit);
+    for (DateField* field : {report_from_edit, report_to_edit})
+        bind_return(field, [this] { run_report(false); });
+    // Every preset runs the report at once, as the button would.
+    report_presets_button = date_presets_button(
+        QStringLiteral("Dates"), std::vector<DatePreset>(DATE_PRESETS.begin(), DATE_PRESETS.end()),
+        [this](DatePreset preset) {
+            set_date_range(report_from_edit, report_to_edit, preset, clock_today());
+            run_report(false);
+        });
+    filters->addWidget(report_presets_button);
+    filters->addSpacing(8);
     filters->addWidget(from_label);
     filters->addSpacing(4);
     filters->addWidget(report_from_edit);
@@ -133,6 +142,10 @@ void TimeTrackerApp::_build_reports() {
                                        {QStringLiteral("Detailed"), QStringLiteral("Project"),
                                         QStringLiteral("Date"), QStringLiteral("Category")},
                                        11);
+    // The row fills the page at the smallest window; there the lists give up width first.
+    for (ChoiceList* filter :
+         {report_project_combo, report_category_combo, report_billable_combo, report_group_combo})
+        filter->set_least_width_chars(LEAST_FILTER_CHARS);
     filters->addSpacing(10);
     filters->addWidget(report_project_combo);
     filters->addSpacing(6);
@@ -201,7 +214,10 @@ void TimeTrackerApp::run_report(bool silent) {
         // The same record the store's totals give for this filter, without reading the rows twice.
         totals = totals_of(rows);
     } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
-        if (!silent) dialogs.error(this, title, qs(error.what()));
+        if (!silent) {
+            dialogs.error(this, title, qs(error.what()));
+            focus_field(date_range_field(error.what(), report_from_edit, report_to_edit));
+        }
         return;
     } catch (const DatabaseError& error) {
         if (!silent) dialogs.error(this, title, qs(error.what()));

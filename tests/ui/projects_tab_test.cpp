@@ -223,22 +223,27 @@ TEST_F(ProjectsTab, NewProjectProposesTheStoredDefaultsAndSaves) {
     EXPECT_EQ(row_of(*app, acme.id),
               (QStringList{"Acme Ltd", "M-1", "80.00", "USD", "Active", "Retainer\nmonthly"}));
     EXPECT_TRUE(app->timer_project_combo->choices().contains("Acme Ltd  [M-1]"));
+    // The new project's row is selected, so the user sees where it went.
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(acme.id));
 }
 
 // The store's first complaint shows unchanged in a box owned by the dialog, which stays open with
-// what was typed; nothing is stored, and closing the dialog afterwards reloads nothing.
+// what was typed; nothing is stored, and closing the dialog afterwards reloads nothing. The field the
+// message is about has the focus, its text selected for typing anew.
 TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
     const struct {
         const char* name;
         const char* rate;
         const char* currency;
         const char* message;
+        QLineEdit* ProjectDialog::*field;
     } cases[] = {
-        {"", "abc", "US", "Project/client name is required."},
-        {"   ", "75", "USD", "Project/client name is required."},
-        {"Acme", "abc", "US", "Billing rate must be a valid number."},
-        {"Acme", "-1", "USD", "Billing rate cannot be negative."},
-        {"Acme", "75", "US", "Currency must be a three-letter code such as USD or ZAR."},
+        {"", "abc", "US", "Project/client name is required.", &ProjectDialog::name},
+        {"   ", "75", "USD", "Project/client name is required.", &ProjectDialog::name},
+        {"Acme", "abc", "US", "Billing rate must be a valid number.", &ProjectDialog::rate},
+        {"Acme", "-1", "USD", "Billing rate cannot be negative.", &ProjectDialog::rate},
+        {"Acme", "75", "US", "Currency must be a three-letter code such as USD or ZAR.",
+         &ProjectDialog::currency},
     };
     auto app = open();
     for (const auto& c : cases) {
@@ -260,6 +265,9 @@ TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
                 EXPECT_EQ(dialog.name->text(), c.name);
                 EXPECT_EQ(dialog.rate->text(), c.rate);
                 EXPECT_EQ(dialog.notes->toPlainText(), "typed notes");
+                QLineEdit* field = dialog.*c.field;
+                EXPECT_EQ(dialog.focusWidget(), field);
+                EXPECT_EQ(field->selectedText(), field->text());
                 EXPECT_EQ(dump(), before);
                 // Another process adds a project meanwhile; only a refresh would show it.
                 store.add_project("Elsewhere");
@@ -320,7 +328,8 @@ TEST_F(ProjectsTab, EditShowsTheProjectAndSavesChanges) {
     EXPECT_EQ(edited.rate_cents, 9000);
     EXPECT_EQ(edited.active, 1);
     EXPECT_EQ(keys(*app), (QStringList{QString::number(acme), QString::number(beta)}));
-    EXPECT_FALSE(app->projects_tree->selected_key());  // the reload cleared the selection
+    // The saved project's row is selected again after the reload.
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(acme));
     EXPECT_TRUE(app->timer_project_combo->choices().contains("Acme Group  [A-1]"));
 }
 
@@ -461,6 +470,9 @@ TEST_F(ProjectsTab, DeleteAsksFirstAndDeletesAnUnusedProject) {
     dialogs.answers = {false};
     button(*app, "Delete unused")->click();
     EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{question});
+    // Return answers no.
+    ASSERT_EQ(dialogs.question_options.size(), 1u);
+    EXPECT_EQ(dialogs.question_options[0].default_answer, QuestionOptions::Answer::no);
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(app->projects_tree->selected_key());  // answering no reloads nothing
 
