@@ -1,13 +1,17 @@
 // Shows one view of the main window for scripts/screenshots: a tab with its data, or the entry
 // dialog over the window, at a given size. Not a test; it runs until it is killed.
-// Usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit WIDTH HEIGHT
+// Usage: ui_screens_driver DATA_FILE TAB|entry-new|entry-edit WIDTH HEIGHT
+// where TAB is overview, entries, projects, reports or settings; focus-recent and focus-start show
+// the Overview with the keyboard focus in the recent table or on "Start timer".
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
@@ -18,8 +22,9 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 5) {
-        std::cerr
-            << "usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit WIDTH HEIGHT\n";
+        std::cerr << "usage: ui_screens_driver DATA_FILE "
+                     "overview|entries|projects|reports|settings|entry-new|entry-edit "
+                     "WIDTH HEIGHT\n";
         return 2;
     }
     const std::string view = argv[2];
@@ -28,13 +33,25 @@ int main(int argc, char** argv) {
     auto* app = new quorvin::TimeTrackerApp(db);
     const bool dialog = view.rfind("entry-", 0) == 0;
     app->resize(dialog ? QSize(1180, 790) : size);
-    if (view != "overview") {
+    const std::string tabs[] = {"overview", "entries", "projects", "reports", "settings"};
+    for (int index = 0; index < 5; ++index) {
+        if (view == tabs[index]) app->notebook->setCurrentIndex(index);
+    }
+    if (view == "entries" || dialog) {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
         if (rows.size() > 1) app->entries_tree->select_key(rows[1].key);
     }
     app->show();
+    if (view.rfind("focus-", 0) == 0) {
+        QTimer::singleShot(300, app, [app, view] {
+            app->activateWindow();
+            QWidget* target = view == "focus-recent" ? static_cast<QWidget*>(app->recent_tree->view())
+                                                     : static_cast<QWidget*>(app->timer_button);
+            target->setFocus(Qt::TabFocusReason);
+        });
+    }
     if (dialog) {
         QTimer::singleShot(300, app, [&db, app, view, size] {
             std::optional<std::int64_t> id;
