@@ -49,6 +49,9 @@ public:
     bool ask_yes_no(QWidget*, const QString&, const QString&, const QuestionOptions&) override {
         return false;
     }
+    int choose(QWidget*, const QString&, const QString&, const QStringList&, int, int escape) override {
+        return escape;
+    }
     std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
         return std::nullopt;
     }

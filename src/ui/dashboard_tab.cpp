@@ -102,7 +102,7 @@ QDate TimeTrackerApp::_week_start(const QDate& day) {
 }
 
 void TimeTrackerApp::refresh_dashboard() {
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     const std::string today_text = utf8(today.toString(Qt::ISODate));
     const std::string monday_text = utf8(_week_start(today).toString(Qt::ISODate));
 

@@ -224,9 +224,9 @@ QString TimeTrackerApp::entry_view() const {
 void TimeTrackerApp::_set_entry_dates() {
     const QString view = entry_view();
     if (view == QLatin1String("Today")) {
-        set_date_range(entry_from_edit, entry_to_edit, DatePreset::today, clock_today());
+        set_date_range(entry_from_edit, entry_to_edit, DatePreset::today, today());
     } else if (view == QLatin1String("Week")) {
-        set_date_range(entry_from_edit, entry_to_edit, DatePreset::week, clock_today());
+        set_date_range(entry_from_edit, entry_to_edit, DatePreset::week, today());
     } else {
         return;  // Custom: the typed dates stay and nothing reloads
     }
@@ -236,7 +236,7 @@ void TimeTrackerApp::_set_entry_dates() {
 void TimeTrackerApp::_set_entry_preset(DatePreset preset) {
     // A fixed range: it stays as it is when the day changes, as typed dates do.
     entry_custom_radio->setChecked(true);
-    set_date_range(entry_from_edit, entry_to_edit, preset, clock_today());
+    set_date_range(entry_from_edit, entry_to_edit, preset, today());
     refresh_entries();
 }
 

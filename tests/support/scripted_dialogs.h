@@ -38,6 +38,16 @@ public:
     std::vector<FileDialogOptions> file_options;
     // How each question was put, in the order asked (its title and text are in `calls`).
     std::vector<QuestionOptions> question_options;
+    // What the next choices answer (a button's index); an unexpected one fails the test and answers
+    // the escape button. Each choice's buttons, default and escape button are kept in `choices`.
+    std::deque<int> choice_answers;
+    struct Choice {
+        QStringList buttons;
+        int default_button = -1;
+        int escape_button = -1;
+        bool operator==(const Choice&) const = default;
+    };
+    std::vector<Choice> choices;
     // Runs after a call is recorded and before it returns, as if while the box were open.
     std::function<void(const DialogCall&)> on_call;
 
@@ -46,6 +56,9 @@ public:
     void error(QWidget* owner, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                     const QuestionOptions& options = {}) override;
+    // Recorded with the kind "choice".
+    int choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
+               int default_button, int escape_button) override;
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const FileDialogOptions& options) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,

@@ -1,9 +1,11 @@
 // The Time entries tab: toolbar, date views, filters, table, summary and the add, edit and delete actions.
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -361,7 +363,10 @@ TEST_F(EntriesTab, PresetsAndDatesChosenByHandSelectCustom) {
     const std::int64_t february = entry(acme, "2024-02-10", "1");
     const std::int64_t monday = entry(acme, "2024-03-04", "1");
     auto app = open();
-    app->clock_today = [] { return QDate(2024, 3, 5); };  // a Tuesday
+    app->clock = [] {
+        return Instant(
+            std::chrono::milliseconds(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch()));
+    };  // a Tuesday
     QStringList offered;
     for (QAction* action : app->entry_presets_button->menu()->actions())
         offered << action->text();

@@ -1,4 +1,5 @@
 // The Reports tab: filters, the report run with its table and summary, and the CSV and PDF exports.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -496,7 +498,10 @@ TEST_F(ReportsTab, SubtitleShowsTheFiltersAsTheyStand) {
 // refresh_all runs the report silently with the filters as they stand.
 // Each preset writes its range on the window's clock and runs the report at once.
 TEST_F(ReportsTab, DatePresetsRunTheReportForTheirRange) {
-    app->clock_today = [] { return QDate(2024, 5, 8); };
+    app->clock = [] {
+        return Instant(
+            std::chrono::milliseconds(QDateTime(QDate(2024, 5, 8), QTime(12, 0)).toMSecsSinceEpoch()));
+    };
     QStringList offered;
     for (QAction* action : app->report_presets_button->menu()->actions())
         offered << action->text();

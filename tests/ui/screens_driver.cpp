@@ -1,21 +1,28 @@
 // Shows one view of the main window for scripts/screenshots: a tab with its data, or the entry
 // dialog over the window, at a given size. Not a test; it runs until it is killed.
-// Usage: ui_screens_driver DATA_FILE TAB|entry-new|entry-edit WIDTH HEIGHT
-// where TAB is overview, entries, projects, reports or settings; focus-recent and focus-start show
-// the Overview with the keyboard focus in the recent table or on "Start timer".
+// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, where VIEW is one of
+//   overview, entries, projects, reports, settings  that tab
+//   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
+//   entry-new, entry-edit  the entry dialog over the window
+//   status-menu  the status icon's menu, opened near the top right corner of the screen
+//   idle         the idle question, as after twenty minutes without input with a timer running
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
 #include "ui/entry_dialog.h"
+#include "ui/status_icon.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
 
@@ -23,8 +30,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 5) {
         std::cerr << "usage: ui_screens_driver DATA_FILE "
-                     "overview|entries|projects|reports|settings|entry-new|entry-edit "
-                     "WIDTH HEIGHT\n";
+                     "overview|entries|projects|reports|settings|focus-recent|focus-start|"
+                     "entry-new|entry-edit|status-menu|idle WIDTH HEIGHT\n";
         return 2;
     }
     const std::string view = argv[2];
@@ -65,6 +72,22 @@ int main(int argc, char** argv) {
             auto* entry_dialog = new quorvin::EntryDialog(app, db, quorvin::qt_dialogs(), id);
             entry_dialog->resize(size);
             entry_dialog->open();
+        });
+    }
+    if (view == "status-menu") {
+        QTimer::singleShot(300, app, [app] {
+            app->_tick();
+            QMenu* menu = app->status_icon->menu();
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            menu->popup(QPoint(screen.right() - menu->sizeHint().width() - 40, 30));
+        });
+    }
+    if (view == "idle") {
+        app->idle_source = [] { return 1200.0; };
+        db.set_settings({{"idle_minutes", "15"}, {"idle_action", "ask"}});
+        QTimer::singleShot(300, app, [app] {
+            app->_tick();
+            app->_check_idle();
         });
     }
     return application.exec();
