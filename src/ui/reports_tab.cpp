@@ -115,7 +115,7 @@ void TimeTrackerApp::_build_reports() {
     report_presets_button = date_presets_button(
         QStringLiteral("Dates"), std::vector<DatePreset>(DATE_PRESETS.begin(), DATE_PRESETS.end()),
         [this](DatePreset preset) {
-            set_date_range(report_from_edit, report_to_edit, preset, today());
+            set_date_range(report_from_edit, report_to_edit, preset, this->today());
             run_report(false);
         });
     filters->addWidget(report_presets_button);
