@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/entry_table_text.h"
+#include "ui/fitted_label.h"
 #include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -34,10 +35,9 @@ void TimeTrackerApp::_build_dashboard() {
     today_metric = _metric(cards, 0, QStringLiteral("Today"));
     week_metric = _metric(cards, 1, QStringLiteral("This week"));
     billable_metric = _metric(cards, 2, QStringLiteral("Week billable"));
+    // Several currencies may not fit the card's width: the value is then drawn smaller (FittedLabel), so
+    // the cards keep their height and the amounts text stays one line.
     amount_metric = _metric(cards, 3, QStringLiteral("Week amount"));
-    // Several currencies may not fit on one line of a narrow window: the amounts then wrap between
-    // currencies (see refresh_dashboard) instead of being cut off.
-    amount_metric->setWordWrap(true);
     page->addWidget(cards);
 
     page->addSpacing(18);
@@ -61,7 +61,7 @@ void TimeTrackerApp::_build_dashboard() {
         if (const std::optional<std::int64_t> id = _selected_id(recent_tree, QStringLiteral("time entry")))
             _open_entry_dialog(id);
     };
-    connect(recent_tree, &TableView::row_double_clicked, this, open_recent);
+    connect(recent_tree, &TableView::double_clicked, this, open_recent);
     bind_row_keys(recent_tree, open_recent, {});
     page->addWidget(recent_tree, 1);
 }
@@ -75,14 +75,14 @@ QLabel* TimeTrackerApp::_metric(QWidget* parent, int column, const QString& name
     layout->setSpacing(5);
     auto* caption = new QLabel(name.toUpper());
     set_style_class(caption, "MetricName.TLabel");
-    auto* value = new QLabel(QStringLiteral("0.00"));
+    auto* value = new FittedLabel(QStringLiteral("0.00"));
     set_style_class(value, "Metric.TLabel");
     // Read as "Today: 1.50 h" rather than as a bare figure.
     value->setAccessibleDescription(name);
     caption->setBuddy(value);
     layout->addWidget(caption, 0, Qt::AlignLeft);
     layout->addWidget(value, 0, Qt::AlignLeft);
-    layout->addStretch(1);  // a card made taller by wrapped amounts keeps its text at the top
+    layout->addStretch(1);  // a card made taller by its neighbours keeps its text at the top
 
     // The gap sits on the left of every card but the first.
     auto* cell = new QWidget;
@@ -111,16 +111,7 @@ void TimeTrackerApp::refresh_dashboard() {
     today_metric->setText(hours_text(day.hours));
     week_metric->setText(hours_text(week.hours));
     billable_metric->setText(hours_text(week.billable_hours));
-    // A no-break space between each code and its amount keeps "USD 1,234.50" together when the
-    // amounts wrap; it reads and looks like the plain space of the amounts text.
-    QString amounts = format_amounts(week.amounts);
-    if (!week.amounts.empty()) {
-        QStringList pieces = amounts.split(QStringLiteral(" | "));
-        for (QString& piece : pieces)
-            piece.replace(piece.indexOf(QLatin1Char(' ')), 1, QChar(0x00a0));
-        amounts = pieces.join(QStringLiteral(" | "));
-    }
-    amount_metric->setText(amounts);
+    amount_metric->setText(format_amounts(week.amounts));
 
     // Only the rows shown are read: the newest of all entries, in the order of the full query.
     const std::vector<EntryRow> rows = db.recent_entries(RECENT_ROWS);
