@@ -25,6 +25,8 @@ constexpr std::string_view UPDATE_ENTRY =
 
 constexpr std::string_view DELETE_ENTRY = "DELETE FROM time_entries WHERE id = ?";
 
+constexpr std::string_view LARGEST_ENTRY_ID = "SELECT max(id) FROM time_entries";
+
 constexpr std::string_view CATEGORIES =
     "SELECT DISTINCT category FROM time_entries ORDER BY category COLLATE NOCASE, category";
 
@@ -387,6 +389,13 @@ std::vector<std::string> TimeTrackerDB::categories() {
         while (statement.step())
             result.push_back(statement.column_text(0));
         return result;
+    });
+}
+
+std::int64_t TimeTrackerDB::largest_entry_id() {
+    return read([](sqlite::Connection& conn) {
+        auto statement = conn.prepare(LARGEST_ENTRY_ID);
+        return statement.step() ? statement.column_int64(0) : std::int64_t{0};
     });
 }
 

@@ -126,12 +126,26 @@ TimeTrackerDB::TimeTrackerDB(std::filesystem::path path) : path_(std::move(path)
     _remove_unfinished_restore_files();
 }
 
+TimeTrackerDB::TimeTrackerDB(std::filesystem::path path, ReaderTag) : path_(std::move(path)), reader_(true) {
+    _connect();
+}
+
+std::unique_ptr<TimeTrackerDB> TimeTrackerDB::open_reader(const std::filesystem::path& path) {
+    return std::unique_ptr<TimeTrackerDB>(new TimeTrackerDB(path, ReaderTag{}));
+}
+
 TimeTrackerDB::~TimeTrackerDB() {
     close();
 }
 
 void TimeTrackerDB::_connect() {
     try {
+        if (reader_) {
+            // The file is the process's store's, already set up; a reader takes it as it is.
+            conn_ = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_only,
+                                                         BUSY_TIMEOUT_MS);
+            return;
+        }
         auto conn = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_write_create,
                                                          BUSY_TIMEOUT_MS);
         // SQLite quietly opens a file it may not write read-only; the first read of a WAL database would

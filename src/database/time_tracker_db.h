@@ -77,6 +77,10 @@ class TimeTrackerDB {
 public:
     // Creates the parent folder, opens or creates the data file and ensures schema and settings.
     explicit TimeTrackerDB(std::filesystem::path path);
+    // A store that only reads, over a read-only connection of its own to the data file at `path`, for
+    // reads that run beside the process's store on another thread (each store is used by one thread at a
+    // time). It neither creates nor sets up the file; every change through it fails.
+    static std::unique_ptr<TimeTrackerDB> open_reader(const std::filesystem::path& path);
     ~TimeTrackerDB();
     TimeTrackerDB(const TimeTrackerDB&) = delete;
     TimeTrackerDB& operator=(const TimeTrackerDB&) = delete;
@@ -121,6 +125,10 @@ public:
     std::vector<EntryRow> recent_entries(int limit);
     std::vector<std::string> categories();
     TotalsRecord totals(const EntryFilter& filter = {});
+    // The largest entry id, 0 without entries: at once, from the end of the id index. It bounds the
+    // number of entries from above (deleting entries does not lower it), which makes it a measure of
+    // how large the data file has grown.
+    std::int64_t largest_entry_id();
 
     // Active timer
     void start_timer(const TimerStart& timer, std::optional<Instant> now = std::nullopt);
@@ -150,6 +158,9 @@ public:
     bool names_data_file(const std::filesystem::path& path) const;
 
 private:
+    struct ReaderTag {};
+    TimeTrackerDB(std::filesystem::path path, ReaderTag);
+
     [[noreturn]] static void _raise_wrapped(const sqlite::Error& error);
     sqlite::Connection& _open_connection();
     // Copies the live database to `destination` through a temporary file beside the data file; the
@@ -162,6 +173,7 @@ private:
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite::Connection> conn_;
+    bool reader_ = false;
 };
 
 // Formats an instant as a UTC time stamp with whole seconds (fraction dropped).

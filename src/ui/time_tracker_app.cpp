@@ -22,6 +22,8 @@
 #include "database/errors.h"
 #include "paths/paths.h"
 #include "quick_actions/quick_start.h"
+#include "ui/background_reads.h"
+#include "ui/busy_indicator.h"
 #include "ui/category_completion.h"
 #include "ui/choice_list.h"
 #include "ui/keyboard.h"
@@ -53,6 +55,29 @@ void set_filter_choices(ChoiceList* filter, const QString& all, const QStringLis
     if (!choices.contains(filter->text())) filter->set_text(all);
 }
 
+// Lets the window's long reads begin once the window has been painted for the first time, so that
+// reading does not compete with building and showing it; or earlier, when a tab that shows what
+// they read is brought to the front.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, BackgroundReads* reads) : QObject(window), reads_(reads) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            reads_->release();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    BackgroundReads* reads_;
+};
+
 }  // namespace
 
 TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
@@ -71,6 +96,11 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     report_category_combo = new ChoiceList;
     unplaced_.lists = {timer_project_combo, entry_project_combo, entry_category_combo, report_project_combo,
                        report_category_combo};
+
+    // Made first: the builders of the tabs connect to it. Its reads wait for the first paint.
+    background_reads = new BackgroundReads(db.path(), this);
+    background_reads->hold();
+    new FirstPaintWatch(this, background_reads);
 
     _configure_style();
     _build_menu();
@@ -95,6 +125,18 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     // since Qt takes an order that already holds when the chain wraps round as nothing to do.
     QWidget::setTabOrder(timer_billable, timer_button);
     bind_window_keys(*this);
+    connect(notebook, &QTabWidget::currentChanged, this, [this] {
+        if (notebook->currentWidget() == entries_page || notebook->currentWidget() == reports_page)
+            background_reads->release();
+    });
+    connect(background_reads, &BackgroundReads::busy_changed, this, [this] {
+        const bool entries = background_reads->busy(BackgroundReads::Kind::entries) && entries_busy->busy();
+        const bool report = background_reads->busy(BackgroundReads::Kind::report) && report_busy->busy();
+        busy_line->setText(entries && report ? QStringLiteral("Loading entries and report...")
+                           : entries         ? QStringLiteral("Loading entries...")
+                                             : QStringLiteral("Running report..."));
+        busy_line->setVisible(entries || report);
+    });
     tick_watch.day = today();
 
     refresh_all();
@@ -176,6 +218,14 @@ void TimeTrackerApp::_build_header() {
     status_line->setFont(ui_font(9));
     status_line->setStyleSheet(QStringLiteral("QLabel#status_line { background-color: %1; color: %2; }")
                                    .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
+    busy_line = new QLabel;
+    busy_line->setObjectName(QStringLiteral("busy_line"));
+    busy_line->setFont(ui_font(9));
+    busy_line->setStyleSheet(QStringLiteral("QLabel#busy_line { background-color: %1; color: %2; }")
+                                 .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
+    busy_line->setHidden(true);
+    row->addWidget(busy_line, 0, Qt::AlignVCenter | Qt::AlignRight);
+    row->addSpacing(16);
     row->addWidget(status_line, 0, Qt::AlignVCenter | Qt::AlignRight);
 
     body_->addWidget(header);
@@ -295,6 +345,7 @@ void TimeTrackerApp::on_close() {
     closing_ = true;
     tick_timer->stop();
     idle_timer->stop();
+    background_reads->cancel_all();
     db.close();
     hide();
     deleteLater();

@@ -37,6 +37,8 @@ class QVBoxLayout;
 
 namespace quorvin {
 
+class BackgroundReads;
+class BusyIndicator;
 class ChoiceList;
 class QuickStartDialog;
 class StatusIcon;
@@ -172,6 +174,7 @@ public:
     QPushButton* edit_entry_button = nullptr;
     QPushButton* delete_entry_button = nullptr;
     QLabel* entry_summary = nullptr;
+    BusyIndicator* entries_busy = nullptr;  // shown while a long read of the list runs
     TableView* entries_tree = nullptr;
 
     // ---- Projects (projects_tab.cpp; the dialog in project_dialog.cpp) ----
@@ -209,6 +212,7 @@ public:
     QPushButton* export_csv_button = nullptr;
     QPushButton* export_pdf_button = nullptr;
     QLabel* report_summary = nullptr;
+    BusyIndicator* report_busy = nullptr;  // shown while a long report run reads
     TableView* report_tree = nullptr;
 
     // ---- Settings & data (settings_tab.cpp) ----
@@ -251,6 +255,10 @@ public:
     ChoiceList* report_category_combo = nullptr;
 
     QLabel* status_line = nullptr;
+    // Beside the status line while a long read runs; it leaves the status line's own text alone.
+    QLabel* busy_line = nullptr;
+    // Where the entries list and the report are read once the data file is large (see there).
+    BackgroundReads* background_reads = nullptr;
     // The timer bar is placed here, with its margins already set.
     QVBoxLayout* timer_bar_area = nullptr;
     QTabWidget* notebook = nullptr;

@@ -428,6 +428,33 @@ TEST_F(Entries, CategoriesAreExactlyDistinctInAsciiCaseFreeOrder) {
               (std::vector<std::string>{"Admin", "admin", "Archive work", "Build", "zeta", "\u00c9tude"}));
 }
 
+// The measure of how far the file has grown: deleting entries does not lower it.
+TEST_F(Entries, LargestEntryIdBoundsTheEntriesFromAbove) {
+    EXPECT_EQ(db->largest_entry_id(), 0);
+    const std::int64_t acme = project("Acme");
+    const std::int64_t first = entry(acme, "2024-05-06", "1");
+    const std::int64_t second = entry(acme, "2024-05-07", "1");
+    EXPECT_EQ(db->largest_entry_id(), second);
+    db->delete_entry(first);
+    EXPECT_EQ(db->largest_entry_id(), second);
+}
+
+// A reader sees what the store has committed, and nothing it writes gets into the file.
+TEST_F(Entries, AReaderOnlyReads) {
+    const std::int64_t acme = project("Acme");
+    entry(acme, "2024-05-06", "1");
+    const auto reader = TimeTrackerDB::open_reader(db->path());
+    EXPECT_EQ(reader->query_entries().size(), 1u);
+    entry(acme, "2024-05-07", "1");
+    EXPECT_EQ(reader->query_entries().size(), 2u);
+    EXPECT_EQ(
+        outcome([&] { reader->add_entry({.project_id = acme, .entry_date = "2024-05-08", .hours = "1"}); }),
+        "DatabaseError: The database operation failed: attempt to write a readonly database");
+    EXPECT_EQ(db->query_entries().size(), 2u);
+    EXPECT_EQ(outcome([] { TimeTrackerDB::open_reader("/nonexistent-folder/none.db"); }),
+              "DatabaseError: The database operation failed: unable to open database file");
+}
+
 TEST_F(Entries, ClosedStore) {
     db->close();
     for (const auto& op : std::vector<std::function<void()>>{
@@ -438,6 +465,7 @@ TEST_F(Entries, ClosedStore) {
              [&] { db->query_entries(); },
              [&] { db->categories(); },
              [&] { db->totals(); },
+             [&] { db->largest_entry_id(); },
          }) {
         EXPECT_EQ(outcome(op), "DatabaseError: Database is not open.");
     }
