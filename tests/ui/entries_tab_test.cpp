@@ -545,7 +545,8 @@ TEST_F(EntriesTab, SavedEntryIsSelectedOrNamedInTheStatusLine) {
     const std::int64_t old = add("2000-01-01", "General");
     EXPECT_EQ(app->status_text(),
               QStringLiteral("Entry %1 saved for 2000-01-01, outside the dates shown").arg(old));
-    EXPECT_FALSE(app->entries_tree->selected_key());
+    // The row selected before stays selected: the reload keeps what is still listed.
+    EXPECT_EQ(app->entries_tree->selected_key(), QString::number(shown));
 
     app->entry_category_combo->set_text("General");
     const std::int64_t hidden = add(QString::fromStdString(today_text()), "Court");
