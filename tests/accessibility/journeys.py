@@ -503,7 +503,8 @@ class Journeys(unittest.TestCase):
 
     def test_timer_bar_by_keyboard_only(self):
         session = self.launch()
-        window = session.window("Quorvin Time Tracker - Quorvin Software", roles=("frame",))
+        window = session.window(MAIN_WINDOW, roles=("frame",))
+        session.activate(MAIN_WINDOW)
         project = find(window, "combo box", "Project")
         project.queryComponent().grabFocus()
         wait_focused("the project list", project)
@@ -536,12 +537,14 @@ class Journeys(unittest.TestCase):
 
     def test_entry_dialog_by_keyboard_only(self):
         session = self.launch()
-        window = session.window("Quorvin Time Tracker - Quorvin Software", roles=("frame",))
+        window = session.window(MAIN_WINDOW, roles=("frame",))
+        session.activate(MAIN_WINDOW)
         notes = find(window, "text", "Notes")
         notes.queryComponent().grabFocus()
         wait_focused("the timer bar's notes", notes)
         keys("ctrl+n")
         dialog = session.window("Add time entry", roles=("dialog",))
+        session.activate("Add time entry")
         date = find(dialog, "text", "Date (YYYY-MM-DD)")
         wait_focused("the project list", find(dialog, "combo box", "Project"))
         keys("Tab")
@@ -559,7 +562,9 @@ class Journeys(unittest.TestCase):
         keys("space")
         # The store's message; Return closes the box and the focus is back on the date, selected.
         self.assertEqual(session.box("Could not save entry")[1], "Enter a valid date in YYYY-MM-DD format.")
+        session.activate("Could not save entry")
         keys("Return")
+        session.activate("Add time entry")
         wait_focused("the date after the error", date)
         type_text("2024-02-29")
         keys("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
