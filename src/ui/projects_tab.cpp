@@ -68,8 +68,8 @@ void TimeTrackerApp::refresh_projects() {
         rows.push_back(
             {QString::number(project.id),
              {qs(project.name), qs(project.reference), rate_text(project.billing_rate), qs(project.currency),
-              project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"),
-              qs(project.notes)}});
+              project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"), qs(project.notes)},
+             project.active != 1});
     }
     // One model reset; the selected project stays selected if it is still listed.
     projects_tree->set_rows(std::move(rows));

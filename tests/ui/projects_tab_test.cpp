@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -169,6 +170,22 @@ TEST_F(ProjectsTab, RowsListEveryProjectActiveFirst) {
               (QStringList{"beta", "B-2", "75.50", "EUR", "Active", "First line\nsecond line"}));
     EXPECT_EQ(row_of(*app, old_id), (QStringList{"Aardvark", "", "1200.00", "ZAR", "Archived", ""}));
     EXPECT_EQ(row_of(*app, alpha_id), (QStringList{"Alpha", "", "0.10", "USD", "Active", "kept"}));
+
+    // Archived projects are drawn in the muted colour, the others in the table's own.
+    const TableModel* model = app->projects_tree->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant colour = model->data(model->index(row, 0), Qt::ForegroundRole);
+        EXPECT_EQ(colour.isValid(), model->key(row) == QString::number(old_id)) << row;
+        if (colour.isValid()) EXPECT_EQ(colour.value<QColor>(), QColor(QLatin1String(MUTED)));
+    }
+    // The rates sort as numbers (as texts 1200.00 would come before 75.50).
+    QHeaderView* headings = app->projects_tree->view()->horizontalHeader();
+    headings->setSortIndicator(2, Qt::AscendingOrder);
+    EXPECT_EQ(keys(*app),
+              (QStringList{QString::number(alpha_id), QString::number(beta_id), QString::number(old_id)}));
+    headings->setSortIndicator(2, Qt::DescendingOrder);
+    EXPECT_EQ(keys(*app),
+              (QStringList{QString::number(old_id), QString::number(beta_id), QString::number(alpha_id)}));
 }
 
 TEST(RateText, TwoDecimalsOfTheFloatingPointRate) {
