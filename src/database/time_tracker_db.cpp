@@ -189,6 +189,14 @@ std::string TimeTrackerDB::_now() {
     return format_utc_timestamp(std::chrono::system_clock::now());
 }
 
+void TimeTrackerDB::_check_shown(const std::optional<RowVersion>& current, const RowVersion& shown,
+                                 std::string_view gone, std::string_view changed) {
+    if (!current || current->created_at != shown.created_at) throw ValidationError(std::string(gone));
+    if (current->updated_at != shown.updated_at || current->content != shown.content) {
+        throw ValidationError(std::string(changed));
+    }
+}
+
 void TimeTrackerDB::_raise_wrapped(const sqlite::Error& error) {
     throw DatabaseError(fmt::format("The database operation failed: {}", error.what()));
 }

@@ -379,6 +379,17 @@ void TimeTrackerApp::show_window() {
     }
     raise();
     activateWindow();
+    // A dialog waiting for an answer stays in front of the window.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+bool TimeTrackerApp::_dialog_waits() {
+    if (QApplication::activeModalWidget() == nullptr) return false;
+    show_window();
+    return true;
 }
 
 QDate TimeTrackerApp::today() const {
@@ -388,9 +399,14 @@ QDate TimeTrackerApp::today() const {
 void TimeTrackerApp::_build_status_icon() {
     status_icon = new StatusIcon(system_tray_icon(), this);
     connect(status_icon, &StatusIcon::show_requested, this, &TimeTrackerApp::show_window);
-    connect(status_icon, &StatusIcon::quit_requested, this, &TimeTrackerApp::on_close);
-    connect(status_icon, &StatusIcon::stop_requested, this, &TimeTrackerApp::save_running_timer);
+    connect(status_icon, &StatusIcon::quit_requested, this, [this] {
+        if (!_dialog_waits()) on_close();
+    });
+    connect(status_icon, &StatusIcon::stop_requested, this, [this] {
+        if (!_dialog_waits()) save_running_timer();
+    });
     connect(status_icon, &StatusIcon::start_requested, this, [this] {
+        if (_dialog_waits()) return;
         // One quick-start dialog at a time; it closes with the window.
         if (quick_start_) {
             quick_start_->raise();

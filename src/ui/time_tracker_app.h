@@ -289,6 +289,10 @@ private:
     void _build_header();
     void _build_tabs();
     void _build_status_icon();
+    // True when a dialog waits for an answer: the window and the dialog are brought forward. The status
+    // icon's menu is not blocked by the dialog, and acting beneath it could delete the dialog with the
+    // window ("Quit") or start what the dialog keeps the user from reaching.
+    bool _dialog_waits();
     // The setting that keeps the program running in the status area; off when it cannot be read.
     bool _keeps_running();
     // Shows the running timer's values in the bar when it is not the one last seen (on a stop, the

@@ -163,7 +163,9 @@ TEST_F(BackgroundReadsTest, BusyIsSignalledAfterAMomentAndEnds) {
         [](int&) {}, [](std::exception_ptr) {});
     QTest::qWait(BackgroundReads::BUSY_AFTER_MS / 3);
     // A quick read shows nothing (unless a loaded machine kept this test away for the whole moment).
-    if (clock.elapsed() < BackgroundReads::BUSY_AFTER_MS) EXPECT_EQ(busy.count(), 0);
+    if (clock.elapsed() < BackgroundReads::BUSY_AFTER_MS) {
+        EXPECT_EQ(busy.count(), 0);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return busy.count() == 1; }, WAIT_MS));
     EXPECT_EQ(busy.at(0).at(0).value<BackgroundReads::Kind>(), BackgroundReads::Kind::report);
     EXPECT_TRUE(busy.at(0).at(1).toBool());
