@@ -18,6 +18,7 @@
 #include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -63,6 +64,7 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     date_edit = new QLineEdit(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
     hours_edit = new QLineEdit(entry ? entry_hours_text(entry->hours) : QStringLiteral("1.00"));
     category_edit = new QLineEdit(entry ? qs(entry->category) : QStringLiteral("General"));
+    take_whole_texts({date_edit, hours_edit, category_edit});
 
     billable_check = new QCheckBox(QStringLiteral("Billable"));
     billable_check->setChecked(entry ? entry->billable == 1 : true);

@@ -17,6 +17,7 @@
 #include "ui/accessibility.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -58,6 +59,7 @@ ProjectDialog::ProjectDialog(QWidget* owner, TimeTrackerDB& store, std::optional
     reference = new QLineEdit;
     rate = new QLineEdit;
     currency = new QLineEdit;
+    take_whole_texts({name, reference, rate, currency});
     active = new QCheckBox(QStringLiteral("Active project"));
     notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("project_notes"));
