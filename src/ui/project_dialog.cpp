@@ -54,6 +54,7 @@ ProjectDialog::ProjectDialog(QWidget* owner, TimeTrackerDB& store, std::optional
     // A project that vanished since its row was listed leaves the fields as for a new project;
     // saving then reports that it no longer exists.
     const std::optional<ProjectRow> project = project_id ? db.get_project(*project_id) : std::nullopt;
+    if (project) shown_version = version_of(*project);
 
     name = new QLineEdit;
     reference = new QLineEdit;
@@ -139,12 +140,14 @@ void ProjectDialog::save() {
     const std::string typed_notes = trim(utf8(notes->toPlainText()));
     try {
         if (project_id) {
-            db.update_project(*project_id, ProjectChanges{.name = typed_name,
-                                                          .reference = typed_reference,
-                                                          .billing_rate = NumberValue(typed_rate),
-                                                          .currency = typed_currency,
-                                                          .active = is_active,
-                                                          .notes = typed_notes});
+            // Only the project the dialog showed; one that vanished has no version to match.
+            db.update_project(shown_version.value_or(RowVersion{.id = *project_id}),
+                              ProjectChanges{.name = typed_name,
+                                             .reference = typed_reference,
+                                             .billing_rate = NumberValue(typed_rate),
+                                             .currency = typed_currency,
+                                             .active = is_active,
+                                             .notes = typed_notes});
         } else {
             db.add_project(NewProject{.name = typed_name,
                                       .reference = typed_reference,
