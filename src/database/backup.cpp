@@ -39,6 +39,7 @@ constexpr std::string_view NO_JOURNAL_SQL = "PRAGMA journal_mode = OFF";
 constexpr std::string_view NO_SYNC_SQL = "PRAGMA synchronous = OFF";
 constexpr std::string_view VACUUM_INTO_SQL = "VACUUM INTO ?";
 
+constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
 constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: {}";
 constexpr std::string_view BACKUP_FAILED = "Backup failed: {}";
 constexpr std::string_view RESTORE_FAILED = "Restore failed; the current database was preserved: {}";
@@ -269,11 +270,11 @@ void check_candidate(sqlite::Connection& conn) {
     // This application writes its data files and backups in UTF-8 only. The online backup copies the
     // encoding with the pages, and a data file turned UTF-16 under open connections breaks them.
     if (encoding != "UTF-8") {
-        throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        throw ValidationError(std::string(NOT_A_BACKUP));
     }
     for (std::string_view table : REQUIRED_TABLES) {
         if (!tables.contains(table)) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+            throw ValidationError(std::string(NOT_A_BACKUP));
         }
     }
 }
@@ -328,7 +329,7 @@ private:
     static const fs::path& refuse_empty(const fs::path& file) {
         std::error_code error;
         if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+            throw ValidationError(std::string(NOT_A_BACKUP));
         }
         return file;
     }

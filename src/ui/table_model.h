@@ -23,10 +23,13 @@ struct TableColumn {
 inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
 
 // One row as texts: its key (an entry or project id in decimal, for example), its values in column
-// order and, for a row of the store, the version that a change made from the table must still find.
+// order, whether it is drawn muted and, for a row of the store, the version that a change made from
+// the table must still find.
 struct TableRow {
     QString key;
     QStringList values;
+    // Drawn in the muted text colour (an archived project, say).
+    bool muted = false;
     std::optional<RowVersion> version = {};
 };
 
@@ -70,8 +73,11 @@ protected:
     virtual int source_count() const = 0;
     virtual QString source_key(int source) const = 0;
     virtual QString source_text(int source, int column) const = 0;
-    // Whether row a comes before row b by the column's values; the default compares the texts.
+    // Whether row a comes before row b by the column's values; the default compares two numbers as
+    // numbers and other texts without regard to case.
     virtual bool source_less(int a, int b, int column) const;
+    // Whether the row is drawn in the muted text colour; none is by default.
+    virtual bool source_muted(int /*source*/) const { return false; }
     // The row with this key; the default looks at every row's key.
     virtual std::optional<int> source_of(const QString& key) const;
     virtual std::optional<RowVersion> source_version(int /*source*/) const { return std::nullopt; }
@@ -105,6 +111,7 @@ protected:
     std::optional<RowVersion> source_version(int source) const override {
         return rows_[static_cast<std::size_t>(source)].version;
     }
+    bool source_muted(int source) const override { return rows_[static_cast<std::size_t>(source)].muted; }
 
 private:
     std::vector<TableRow> rows_;

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "support/scripted_dialogs.h"
-#include "support/store_child.h"
 #include "support/test_store.h"
 #include "support/test_support.h"
 #include "ui/entry_dialog.h"

@@ -3,6 +3,7 @@
 // Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, VIEW one of
 //   overview, entries, projects, reports, settings  that tab
 //   entries-busy, reports-busy  that tab while a long read of it is under way (busy sign, controls off)
+//   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
 //   entry-new, entry-edit  the entry dialog over the window
 //   status-menu  the status icon's menu, opened near the top right corner of the screen
 //   idle         the idle question, as after twenty minutes without input with a timer running
@@ -17,8 +18,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
@@ -44,13 +47,21 @@ int main(int argc, char** argv) {
         {"projects", 2}, {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
     if (const auto tab = tabs.find(view); tab != tabs.end()) {
         app->notebook->setCurrentIndex(tab->second);
-    } else if (view != "overview" && view != "status-menu" && view != "idle") {
+    } else if (view != "overview" && view != "status-menu" && view != "idle" && !view.starts_with("focus-")) {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
         if (rows.size() > 1) app->entries_tree->select_key(rows[1].key);
     }
     app->show();
+    if (view.starts_with("focus-")) {
+        QTimer::singleShot(300, app, [app, view] {
+            app->activateWindow();
+            QWidget* target = view == "focus-recent" ? static_cast<QWidget*>(app->recent_tree->view())
+                                                     : static_cast<QWidget*>(app->timer_button);
+            target->setFocus(Qt::TabFocusReason);
+        });
+    }
     if (dialog) {
         QTimer::singleShot(300, app, [&db, app, view, size] {
             std::optional<std::int64_t> id;
