@@ -256,7 +256,8 @@ public:
     ChoiceList* report_category_combo = nullptr;
 
     QLabel* status_line = nullptr;
-    // Beside the status line while a long read runs; it leaves the status line's own text alone.
+    // While a long read runs: beside the status line, or in its place while that says "Ready" (which
+    // stays its text, see status_text()).
     QLabel* busy_line = nullptr;
     // Where the entries list and the report are read once the data file is large (see there).
     BackgroundReads* background_reads = nullptr;
