@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "database/restore_hooks.h"
+#include "database/time_stamps.h"
 #include "database/time_tracker_db.h"
 #include "platform/platform.h"
 #include "platform/replacement_file.h"
@@ -100,13 +101,6 @@ fs::path earlier_restore_temporary_path(const fs::path& data_file) {
     fs::path temporary = data_file;
     temporary.replace_extension(".restore.tmp");
     return temporary;
-}
-
-std::string pre_restore_file_name(std::chrono::system_clock::time_point now) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
-    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
-    return fmt::format("pre-restore-{:%Y%m%d-%H%M%S}-{:06}.db", local, micros);
 }
 
 std::string pragma_text(sqlite::Connection& conn, std::string_view sql) {
@@ -401,6 +395,13 @@ bool TimeTrackerDB::names_data_file(const fs::path& path) const {
     return false;
 }
 
+std::string stamped_backup_name(std::string_view prefix, Instant now) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
+    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
+    return fmt::format("{}-{:%Y%m%d-%H%M%S}-{:06}.db", prefix, local, micros);
+}
+
 fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
     if (const fs::path folder = destination.parent_path(); !folder.empty()) fs::create_directories(folder);
     sqlite::Connection& live = _open_connection();
@@ -460,7 +461,7 @@ void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welc
 
 fs::path TimeTrackerDB::_take_pre_restore_backup(const fs::path& folder, bool wal) {
     fs::create_directories(folder);
-    const fs::path target = folder / pre_restore_file_name(std::chrono::system_clock::now());
+    const fs::path target = folder / stamped_backup_name("pre-restore", std::chrono::system_clock::now());
     try {
         _write_backup(target, wal);
     } catch (const sqlite::Error& error) {
