@@ -30,14 +30,7 @@ struct EventTime {
 
 std::optional<EventTime> event_time(const ical::Property& property) {
     const std::string_view text = property.value;
-    const auto number = [&](std::size_t pos, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = pos; i < pos + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return -1;
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
+    const auto number = [&](std::size_t pos, std::size_t count) { return digits_at(text, pos, count); };
     if (text.size() == 8) {
         const CivilTime day{number(0, 4), number(4, 2), number(6, 2), 0, 0, 0};
         if (!day.valid()) return std::nullopt;

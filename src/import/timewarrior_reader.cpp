@@ -14,14 +14,7 @@ namespace {
 // Timewarrior writes UTC times in ISO 8601 basic form: 20240506T080000Z.
 std::optional<Instant> timewarrior_time(std::string_view text) {
     if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z') return std::nullopt;
-    const auto number = [&](std::size_t pos, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = pos; i < pos + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return -1;
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
+    const auto number = [&](std::size_t pos, std::size_t count) { return digits_at(text, pos, count); };
     return instant_from_utc(
         {number(0, 4), number(4, 2), number(6, 2), number(9, 2), number(11, 2), number(13, 2)});
 }
