@@ -23,8 +23,8 @@ struct CivilTime {
 };
 
 // The number written by the `count` digits at `pos` of `text` (which must hold them); -1 when one of them
-// is not an ASCII digit, which no field of a valid CivilTime takes. For the basic ISO 8601 form of
-// iCalendar and Timewarrior: 20240506T080000.
+// is not an ASCII digit, which no field of a valid CivilTime takes. For the fixed-width times of iCalendar,
+// Timewarrior (20240506T080000) and Hamster (2024-05-06 08:00:00).
 int digits_at(std::string_view text, std::size_t pos, std::size_t count);
 
 // The instant of a wall-clock time in UTC.
