@@ -61,9 +61,8 @@ struct CheckedEntry {
 
 CheckedEntry check_entry(const SeedEntry& entry, std::size_t project_count) {
     if (entry.project >= project_count) throw ValidationError("Select a valid project.");
-    const std::string category = storable_text(trim(entry.category), "Category");
-    CheckedEntry checked{parse_date(entry.entry_date), category.empty() ? std::string("General") : category,
-                         storable_text(trim(entry.notes), "Notes")};
+    CheckedEntry checked{parse_date(entry.entry_date), category_or_general(entry.category),
+                         trimmed_notes(entry.notes)};
     if (entry.duration_seconds <= 0) throw ValidationError("Hours must be greater than zero.");
     if (entry.seed_key.empty()) throw ValidationError("An imported entry needs a seed key.");
     return checked;
@@ -129,14 +128,10 @@ std::optional<SeedImportLog> seed_import_log(TimeTrackerDB& db, std::string_view
 SeedImportResult import_seed(TimeTrackerDB& db, const SeedImport& batch,
                              const std::optional<fs::path>& backup_folder, const ImportProgress& progress) {
     // Everything is checked before anything is written, in the order add_project and add_entry check.
-    std::vector<std::string> project_names;
-    project_names.reserve(batch.projects.size());
-    for (const SeedProject& project : batch.projects) {
-        project_names.push_back(trim(project.name));
-        if (project_names.back().empty()) throw ValidationError("Project/client name is required.");
-        storable_text(project_names.back(), "Project/client name");
-        storable_text(trim(project.reference), "Reference");
-    }
+    std::vector<ProjectTexts> project_texts;
+    project_texts.reserve(batch.projects.size());
+    for (const SeedProject& project : batch.projects)
+        project_texts.push_back(checked_project_texts(project.name, project.reference));
     std::vector<CheckedEntry> entries;
     entries.reserve(batch.entries.size());
     for (const SeedEntry& entry : batch.entries)
@@ -176,11 +171,11 @@ SeedImportResult import_seed(TimeTrackerDB& db, const SeedImport& batch,
             const auto project_id = [&](std::size_t index) {
                 std::optional<std::int64_t>& id = project_ids[index];
                 if (id) return *id;
-                const SeedProject& project = batch.projects[index];
-                id = match_project(existing, project_names[index], project.reference);
+                const ProjectTexts& texts = project_texts[index];
+                id = match_project(existing, texts.name, texts.reference);
                 if (!id) {
-                    tx.execute(INSERT_PROJECT, project_names[index], trim(project.reference), rate_cents,
-                               currencies[index], now, now);
+                    tx.execute(INSERT_PROJECT, texts.name, texts.reference, rate_cents, currencies[index],
+                               now, now);
                     id = tx.connection().last_insert_rowid();
                     result.created_project_ids.push_back(*id);
                 }

@@ -23,6 +23,11 @@ constexpr const char* RATE_INVALID_MESSAGE = "Billing rate must be a valid numbe
 constexpr const char* RATE_NEGATIVE_MESSAGE = "Billing rate cannot be negative.";
 constexpr const char* HOURS_INVALID_MESSAGE = "Hours must be a valid number.";
 constexpr const char* HOURS_NOT_POSITIVE_MESSAGE = "Hours must be greater than zero.";
+constexpr const char* NAME_REQUIRED_MESSAGE = "Project/client name is required.";
+
+// The fields whose texts the store refuses name them.
+constexpr std::string_view NAME_FIELD = "Project/client name";
+constexpr std::string_view REFERENCE_FIELD = "Reference";
 
 // One decoded code point and where it starts; invalid UTF-8 bytes decode to a negative value.
 struct CodePoint {
@@ -202,6 +207,23 @@ std::string storable_text(std::string text, std::string_view field) {
         throw ValidationError(std::string(field) + " is too long: at most 100,000 characters can be stored.");
     }
     return text;
+}
+
+std::string category_or_general(std::string_view category) {
+    std::string trimmed = storable_text(trim(category), "Category");
+    return trimmed.empty() ? std::string("General") : trimmed;
+}
+
+std::string trimmed_notes(std::string_view notes) {
+    return storable_text(trim(notes), "Notes");
+}
+
+ProjectTexts checked_project_texts(std::string_view name, std::string_view reference) {
+    ProjectTexts texts{trim(name), {}};
+    if (texts.name.empty()) throw ValidationError(NAME_REQUIRED_MESSAGE);
+    storable_text(texts.name, NAME_FIELD);
+    texts.reference = storable_text(trim(reference), REFERENCE_FIELD);
+    return texts;
 }
 
 std::string trim(std::string_view text) {

@@ -41,6 +41,21 @@ inline constexpr std::size_t MAX_TEXT_CHARACTERS = 100'000;
 // more than MAX_TEXT_CHARACTERS.
 std::string storable_text(std::string text, std::string_view field);
 
+// The category an entry or the timer is stored with: trimmed, "General" when nothing is left; refused as
+// storable_text refuses a "Category".
+std::string category_or_general(std::string_view category);
+// The notes an entry or the timer is stored with: trimmed; refused as storable_text refuses "Notes".
+std::string trimmed_notes(std::string_view notes);
+
+// A project's name and reference as the store keeps them, both trimmed.
+struct ProjectTexts {
+    std::string name;
+    std::string reference;
+};
+// Checks the name ("Project/client name is required." when nothing is left, then as storable_text refuses
+// a "Project/client name") and then the reference (as storable_text refuses a "Reference").
+ProjectTexts checked_project_texts(std::string_view name, std::string_view reference);
+
 // A date in one of the six ISO 8601 forms, given as YYYY-MM-DD.
 // ValidationError "Enter a valid date in YYYY-MM-DD format." otherwise.
 std::string parse_date(std::string_view value);

@@ -27,15 +27,14 @@ std::string_view field_value(const ImportRecord& record, int field) {
     return record.values[static_cast<std::size_t>(field)];
 }
 
-// The store's refusal of a text of this record (a NUL character, an over-long text) or of its currency,
-// in the store's words; nothing when the store will take them.
+// The store's refusal of a text of this record (a NUL character, an over-long text once trimmed) or of its
+// currency, by the store's own rules and in its words; nothing when the store will take them.
 std::optional<std::string> refused_text(std::string_view name, std::string_view reference,
                                         std::string_view category, const ImportRecord& record) {
     try {
-        storable_text(std::string(name), "Project/client name");
-        storable_text(std::string(reference), "Reference");
-        storable_text(std::string(category), "Category");
-        storable_text(std::string(record.notes), "Notes");
+        checked_project_texts(name, reference);
+        category_or_general(category);
+        trimmed_notes(record.notes);
         if (record.currency && !trim(*record.currency).empty()) normalize_currency(*record.currency);
     } catch (const ValidationError& error) {
         return std::string(error.what());
