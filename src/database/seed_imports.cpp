@@ -21,10 +21,6 @@ constexpr std::string_view SEED_IMPORT_LOG =
     "SELECT manifest_hash, imported_at, inserted_count, skipped_count FROM seed_imports WHERE manifest_hash "
     "= ?";
 
-// The projects as list_projects orders them; only what matching needs.
-constexpr std::string_view MATCHABLE_PROJECTS =
-    "SELECT id, name, reference, active FROM projects ORDER BY active DESC, name COLLATE NOCASE, id";
-
 constexpr std::string_view INSERT_PROJECT =
     "INSERT INTO projects (name, reference, rate_cents, currency, active, notes, created_at, updated_at) "
     "VALUES (?, ?, ?, ?, 1, '', ?, ?)";
@@ -154,17 +150,7 @@ SeedImportResult import_seed(TimeTrackerDB& db, const SeedImport& batch,
             // The write lock from the start: the projects matched, the seed keys found missing and the
             // rows added belong to one state of the data file.
             tx.begin_immediate();
-            std::vector<ProjectRow> existing;
-            {
-                auto projects = tx.prepare(MATCHABLE_PROJECTS);
-                while (projects.step()) {
-                    ProjectRow& row = existing.emplace_back();
-                    row.id = projects.column_int64(0);
-                    row.name = projects.column_text(1);
-                    row.reference = projects.column_text(2);
-                    row.active = projects.column_int64(3);
-                }
-            }
+            const std::vector<ProjectRow> existing = db.list_projects(true);
             std::vector<std::optional<std::int64_t>> project_ids(batch.projects.size());
             auto key_exists = tx.prepare(SEED_KEY_EXISTS);
             auto insert_entry = tx.prepare(INSERT_SEED_ENTRY);
