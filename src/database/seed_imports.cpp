@@ -59,7 +59,7 @@ CheckedEntry check_entry(const SeedEntry& entry, std::size_t project_count) {
     if (entry.project >= project_count) throw ValidationError("Select a valid project.");
     CheckedEntry checked{parse_date(entry.entry_date), category_or_general(entry.category),
                          trimmed_notes(entry.notes)};
-    if (entry.duration_seconds <= 0) throw ValidationError("Hours must be greater than zero.");
+    if (entry.duration_seconds <= 0) throw ValidationError(std::string(HOURS_NOT_POSITIVE_MESSAGE));
     if (entry.seed_key.empty()) throw ValidationError("An imported entry needs a seed key.");
     return checked;
 }

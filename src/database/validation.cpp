@@ -22,7 +22,6 @@ constexpr const char* CURRENCY_MESSAGE = "Currency must be a three-letter code s
 constexpr const char* RATE_INVALID_MESSAGE = "Billing rate must be a valid number.";
 constexpr const char* RATE_NEGATIVE_MESSAGE = "Billing rate cannot be negative.";
 constexpr const char* HOURS_INVALID_MESSAGE = "Hours must be a valid number.";
-constexpr const char* HOURS_NOT_POSITIVE_MESSAGE = "Hours must be greater than zero.";
 constexpr const char* NAME_REQUIRED_MESSAGE = "Project/client name is required.";
 
 // The fields whose texts the store refuses name them.
@@ -336,7 +335,8 @@ std::int64_t hours_to_seconds(const NumberValue& value) {
     if (!hours) throw ValidationError(HOURS_INVALID_MESSAGE);
     const std::optional<Decimal> seconds = (*hours * Decimal(3600)).quantize(0, Rounding::half_up);
     if (!seconds) throw ValidationError(HOURS_INVALID_MESSAGE);
-    if (seconds->is_zero() || seconds->is_negative()) throw ValidationError(HOURS_NOT_POSITIVE_MESSAGE);
+    if (seconds->is_zero() || seconds->is_negative())
+        throw ValidationError(std::string(HOURS_NOT_POSITIVE_MESSAGE));
     const std::optional<std::int64_t> whole = seconds->to_int64();
     if (!whole) throw ValidationError(HOURS_INVALID_MESSAGE);
     return *whole;

@@ -67,7 +67,11 @@ std::string normalize_currency(std::string_view value);
 // Rate in whole cents, rounded half away from zero to two places.
 std::int64_t money_to_cents(const NumberValue& value);
 
-// Duration in whole seconds, rounded half away from zero.
+// The refusal of a number of hours that rounds to no second or fewer: such a text is a number still.
+inline constexpr std::string_view HOURS_NOT_POSITIVE_MESSAGE = "Hours must be greater than zero.";
+
+// Duration in whole seconds, rounded half away from zero. ValidationError "Hours must be a valid number."
+// for a text that is no number, HOURS_NOT_POSITIVE_MESSAGE for one of no second or fewer.
 std::int64_t hours_to_seconds(const NumberValue& value);
 
 // Reads a whole-number text (trimmed; optional sign; Unicode decimal digits with single

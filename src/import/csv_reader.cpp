@@ -242,7 +242,7 @@ Duration read_duration(std::string_view text) {
         return Duration{hours_to_seconds(text), false};
     } catch (const ValidationError& error) {
         // A number of hours of no second or fewer is a duration, just not one to import.
-        if (std::string_view(error.what()) == "Hours must be greater than zero.") return Duration{0, false};
+        if (error.what() == HOURS_NOT_POSITIVE_MESSAGE) return Duration{0, false};
         throw std::invalid_argument(fmt::format("The duration \"{}\" cannot be read.", original));
     }
 }
