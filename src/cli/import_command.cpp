@@ -5,6 +5,7 @@
 
 #include "cli/handlers.h"
 #include "cli/text_output.h"
+#include "database/validation.h"
 #include "import/import_plan.h"
 #include "import/import_texts.h"
 #include "import/readers.h"
@@ -20,14 +21,8 @@ constexpr std::size_t PREVIEW_ROWS = 10;
 
 // "First tag" -> "first-tag": a field's name on the command line.
 std::string slug(std::string_view title) {
-    std::string result;
-    for (char c : title) {
-        if (c == ' ') {
-            result.push_back('-');
-        } else {
-            result.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-        }
-    }
+    std::string result = ascii_lower(title);
+    std::replace(result.begin(), result.end(), ' ', '-');
     return result;
 }
 

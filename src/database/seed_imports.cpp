@@ -1,6 +1,5 @@
 // The store's side of importing other trackers' data: seed keys, the seed_imports log, and the one
 // transaction that adds an imported file's entries and projects.
-#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -38,15 +37,6 @@ constexpr std::string_view LOG_SEED_IMPORT =
 
 // How often the progress callback hears of the entries written.
 constexpr std::size_t PROGRESS_EVERY = 500;
-
-char nocase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return nocase(x) == nocase(y); });
-}
 
 // An entry's values checked and converted by the rules of add_entry.
 struct CheckedEntry {

@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -61,6 +62,10 @@ std::string trim_by(std::string_view text, IsSpace is_space) {
         --last;
     if (first == last) return {};
     return std::string(text.substr(points[first].begin, points[last - 1].end - points[first].begin));
+}
+
+char lower_char(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_ascii_digit(char c) {
@@ -227,6 +232,28 @@ ProjectTexts checked_project_texts(std::string_view name, std::string_view refer
 
 std::string trim(std::string_view text) {
     return trim_by(text, is_trim_space);
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower_char);
+    return result;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return result;
+}
+
+std::string ascii_folded(std::string_view text) {
+    return ascii_lower(trim(text));
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) noexcept {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lower_char(x) == lower_char(y); });
 }
 
 std::string parse_date(std::string_view value) {

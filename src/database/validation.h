@@ -31,6 +31,14 @@ std::string trim(std::string_view text);
 // True for the code points that trim() removes.
 bool is_trim_space(char32_t c) noexcept;
 
+// The text with its ASCII letters in lower (upper) case; every other byte stays as it is.
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+// Trimmed and in ASCII lower case: the form in which names are compared ignoring case.
+std::string ascii_folded(std::string_view text);
+// Whether two texts are equal but for the case of ASCII letters, as SQLite's NOCASE compares.
+bool equal_nocase(std::string_view a, std::string_view b) noexcept;
+
 // The most characters (code points) that one text of the store may hold: far more than any name,
 // category or note needs, few enough that every list, report and export of it stays quick.
 inline constexpr std::size_t MAX_TEXT_CHARACTERS = 100'000;

@@ -15,13 +15,6 @@ namespace quorvin {
 
 namespace {
 
-std::string folded(std::string_view text) {
-    std::string result = trim(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
-
 std::string_view field_value(const ImportRecord& record, int field) {
     if (field < 0 || static_cast<std::size_t>(field) >= record.values.size()) return {};
     return record.values[static_cast<std::size_t>(field)];
@@ -98,11 +91,12 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             if (fallback.empty()) {
                 plan.problems.push_back(
                     {record.position,
-                     fmt::format("No project: the {} is empty. Name a project for records without one.",
-                                 mapping.project_field >= 0 &&
-                                         static_cast<std::size_t>(mapping.project_field) < file.fields.size()
-                                     ? folded(file.fields[static_cast<std::size_t>(mapping.project_field)])
-                                     : std::string("project field")),
+                     fmt::format(
+                         "No project: the {} is empty. Name a project for records without one.",
+                         mapping.project_field >= 0 &&
+                                 static_cast<std::size_t>(mapping.project_field) < file.fields.size()
+                             ? ascii_folded(file.fields[static_cast<std::size_t>(mapping.project_field)])
+                             : std::string("project field")),
                      record.order});
                 continue;
             }
@@ -116,7 +110,7 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             continue;
         }
         const auto [found, inserted] =
-            project_index.try_emplace({folded(name), folded(reference)}, plan.projects.size());
+            project_index.try_emplace({ascii_folded(name), ascii_folded(reference)}, plan.projects.size());
         if (inserted) {
             PlannedProject& project = plan.projects.emplace_back();
             project.name = name;
