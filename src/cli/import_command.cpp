@@ -123,7 +123,7 @@ void write_preview(std::ostream& out, const ImportFile& file, const ImportPlan& 
         if (shown++ == PREVIEW_ROWS) break;
         const SeedEntry& entry = planned.entry;
         const std::string category = trim(entry.category);
-        table.add({entry.entry_date, plan.projects[planned.project].name,
+        table.add({entry.entry_date, plan.projects[planned.entry.project].name,
                    category.empty() ? "General" : category, format_elapsed(entry.duration_seconds),
                    entry.billable ? "Yes" : "No", trim(entry.notes)});
     }

@@ -120,7 +120,6 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
         }
         PlannedEntry& planned = plan.entries.emplace_back();
         planned.position = record.position;
-        planned.project = found->second;
         SeedEntry& entry = planned.entry;
         entry.project = found->second;
         entry.entry_date = record.entry_date;
@@ -146,7 +145,7 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             ++plan.duplicate_count;
         } else {
             ++plan.new_count;
-            ++plan.projects[planned.project].new_entries;
+            ++plan.projects[planned.entry.project].new_entries;
         }
     }
     return plan;

@@ -206,7 +206,7 @@ void ImportDialog::show_plan() {
         const std::string category = trim(entry.category);
         preview.push_back(
             {qs(planned.position),
-             {qs(entry.entry_date), qs(plan.projects[planned.project].name),
+             {qs(entry.entry_date), qs(plan.projects[planned.entry.project].name),
               category.empty() ? QStringLiteral("General") : qs(category),
               qs(format_elapsed(entry.duration_seconds)),
               entry.billable ? QStringLiteral("Yes") : QStringLiteral("No"), qs(trim(entry.notes))}});
