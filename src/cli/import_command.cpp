@@ -11,7 +11,6 @@
 #include "import/readers.h"
 #include "paths/paths.h"
 #include "platform/text_encoding.h"
-#include "quick_actions/timer_actions.h"
 
 namespace quorvin::cli {
 
@@ -117,16 +116,8 @@ void write_preview(std::ostream& out, const ImportFile& file, const ImportPlan& 
     if (plan.new_count == 0) return;
     out << "\nFirst new entries:\n";
     Table table({{"Date"}, {"Project"}, {"Category"}, {"Duration", true}, {"Billable"}, {"Notes"}});
-    std::size_t shown = 0;
-    for (const PlannedEntry& planned : plan.entries) {
-        if (planned.duplicate) continue;
-        if (shown++ == PREVIEW_ROWS) break;
-        const SeedEntry& entry = planned.entry;
-        const std::string category = trim(entry.category);
-        table.add({entry.entry_date, plan.projects[planned.entry.project].name,
-                   category.empty() ? "General" : category, format_elapsed(entry.duration_seconds),
-                   entry.billable ? "Yes" : "No", trim(entry.notes)});
-    }
+    for (const PreviewRow& row : preview_rows(plan, PREVIEW_ROWS))
+        table.add({row.cells.begin(), row.cells.end()});
     table.write(out);
 }
 
