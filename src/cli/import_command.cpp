@@ -127,13 +127,7 @@ int run_import(Context& context, const ParsedArguments& args) {
     const std::filesystem::path path = path_from_utf8(args.arguments.at(0));
     std::optional<ImportSource> source;
     if (const auto name = args.value("--source")) source = source_from_name(*name);
-    ImportFile file;
-    try {
-        file = read_import_file(path, source);
-    } catch (const std::filesystem::filesystem_error& error) {
-        throw ImportFileError(
-            fmt::format("The file {} cannot be read: {}", utf8_from_path(path), error.code().message()));
-    }
+    ImportFile file = read_import_file(path, source);
     apply_columns(file, args);
     ImportMapping mapping = ImportMapping::defaults_for(file);
     if (const auto project = args.value("--project-from")) {
