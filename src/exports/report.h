@@ -26,6 +26,10 @@ struct ReportRow {
     Decimal amount;  // rounded half-up to exactly two places
     SharedText notes;
     bool reconstructed = false;
+    // Written into no file: the whole seconds behind `hours` and, of them, the billable ones (all or
+    // none of a detailed row's), so that a chart can add up a report without decimal arithmetic.
+    std::int64_t seconds = 0;
+    std::int64_t billable_seconds = 0;
 };
 
 // What the amount of an entry depends on. Rows of query_entries always carry the duration and the rate;

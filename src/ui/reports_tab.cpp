@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@
 #include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
+#include "ui/report_chart.h"
 #include "ui/style.h"
 
 namespace quorvin {
@@ -95,6 +97,61 @@ QString today_text() {
     return QDate::currentDate().toString(Qt::ISODate);
 }
 
+// What differs between the exports.
+struct ExportKind {
+    QString dialog_title;
+    QString file_name;  // the proposed name before the date, for example "Quorvin-Time-Report-"
+    QString extension;  // the first file type's, with its dot
+    std::vector<FileType> file_types;
+    QString saved_title;
+    QString saved_text;  // "... saved to:\n" and the path follow
+    QString empty_title = QStringLiteral("Export report");
+};
+
+// The shared steps of the exports: nothing to export, the Exports folder, the save dialog, the write
+// and its boxes. `write` gets the chosen path and may throw the file system's errors.
+template <typename Write>
+void export_report(TimeTrackerApp& app, const ExportKind& kind, Write&& write) {
+    if (app.report_data.empty()) {
+        app.dialogs.information(&app, kind.empty_title,
+                                QStringLiteral("Run a report with at least one row before exporting."));
+        return;
+    }
+    const QString failed = QStringLiteral("Export failed");
+    FileDialogOptions options;
+    try {
+        options.initial_dir = qs_path(export_dir());
+    } catch (const std::filesystem::filesystem_error& error) {
+        app.dialogs.error(&app, failed, qs(error.what()));
+        return;
+    }
+    options.initial_file = kind.file_name + today_text() + kind.extension;
+    options.default_extension = kind.extension;
+    options.file_types = kind.file_types;
+    const std::optional<QString> path = app.dialogs.save_file(&app, kind.dialog_title, options);
+    if (!path) return;
+    try {
+        write(path_of(*path));
+    } catch (const std::filesystem::filesystem_error& error) {
+        app.dialogs.error(&app, failed, qs(error.what()));
+        return;
+    }
+    app.dialogs.information(&app, kind.saved_title, kind.saved_text + *path);
+}
+
+// The chart of the last report, as PNG or SVG by the name chosen.
+void export_report_chart(TimeTrackerApp& app) {
+    static const ExportKind chart{QStringLiteral("Export chart"),
+                                  QStringLiteral("Quorvin-Time-Chart-"),
+                                  QStringLiteral(".png"),
+                                  {{QStringLiteral("PNG images"), QStringLiteral("*.png")},
+                                   {QStringLiteral("SVG images"), QStringLiteral("*.svg")}},
+                                  QStringLiteral("Chart exported"),
+                                  QStringLiteral("Chart saved to:\n"),
+                                  QStringLiteral("Export chart")};
+    export_report(app, chart, [&app](const std::filesystem::path& path) { app.report_chart->save(path); });
+}
+
 }  // namespace
 
 void TimeTrackerApp::_build_reports() {
@@ -163,6 +220,9 @@ void TimeTrackerApp::_build_reports() {
     actions->addSpacing(6);
     actions->addWidget(export_pdf_button);
     actions->addSpacing(6);
+    chart_button = new QPushButton(QStringLiteral("Chart"));
+    chart_button->setCheckable(true);
+    actions->addWidget(chart_button);
     actions->addStretch(1);
     report_summary = new QLabel(QStringLiteral("Run a report to view totals."));
     set_style_class(report_summary, "Muted.TLabel");
@@ -180,7 +240,18 @@ void TimeTrackerApp::_build_reports() {
                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 110},
                                   {QStringLiteral("notes"), QStringLiteral("Notes / grouping"), 330}});
     report_tree->view()->setAccessibleName(QStringLiteral("Report"));
-    page->addWidget(report_tree, 1);
+
+    // The table and the chart take turns in the same place, so each has the whole page to itself.
+    report_chart = new ReportChart;
+    export_chart_button = report_chart->export_button();
+    report_views = new QStackedWidget;
+    report_views->addWidget(report_tree);
+    report_views->addWidget(report_chart);
+    page->addWidget(report_views, 1);
+    connect(chart_button, &QPushButton::toggled, this, [this](bool shown) {
+        report_views->setCurrentWidget(shown ? static_cast<QWidget*>(report_chart) : report_tree);
+    });
+    connect(export_chart_button, &QPushButton::clicked, this, [this] { export_report_chart(*this); });
 }
 
 void TimeTrackerApp::run_report(bool silent) {
@@ -193,11 +264,12 @@ void TimeTrackerApp::run_report(bool silent) {
         filter.category = utf8(category);
     filter.billable = _filter_billable(report_billable_combo->text());
 
+    const QString grouping = report_group_combo->text();
     std::vector<ReportRow> report;
     TotalsRecord totals;
     try {
         const std::vector<EntryRow> rows = db.query_entries(filter);
-        report = prepare_report(rows, utf8(report_group_combo->text()));
+        report = prepare_report(rows, utf8(grouping));
         // The same record the store's totals give for this filter, without reading the rows twice.
         totals = totals_of(rows);
     } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
@@ -209,6 +281,7 @@ void TimeTrackerApp::run_report(bool silent) {
     }
     report_data = std::move(report);
     report_tree->set_rows(report_table_rows(report_data));
+    report_chart->set_report(report_data, grouping);
 
     report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
                                 .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
@@ -221,61 +294,22 @@ QString TimeTrackerApp::_report_subtitle() const {
         .arg(report_from_edit->text(), report_to_edit->text(), report_group_combo->text());
 }
 
-namespace {
-
-// What differs between the two exports.
-struct ExportKind {
-    QString dialog_title;
-    QString extension;  // with its dot
-    FileType file_type;
-    QString saved_text;  // "... saved to:\n" and the path follow
-};
-
-// The shared steps of both exports: nothing to export, the Exports folder, the save dialog, the write
-// and its boxes. `write` gets the chosen path and may throw the file system's errors.
-template <typename Write>
-void export_report(TimeTrackerApp& app, const ExportKind& kind, Write&& write) {
-    if (app.report_data.empty()) {
-        app.dialogs.information(&app, QStringLiteral("Export report"),
-                                QStringLiteral("Run a report with at least one row before exporting."));
-        return;
-    }
-    const QString failed = QStringLiteral("Export failed");
-    FileDialogOptions options;
-    try {
-        options.initial_dir = qs_path(export_dir());
-    } catch (const std::filesystem::filesystem_error& error) {
-        app.dialogs.error(&app, failed, qs(error.what()));
-        return;
-    }
-    options.initial_file = QStringLiteral("Quorvin-Time-Report-%1%2").arg(today_text(), kind.extension);
-    options.default_extension = kind.extension;
-    options.file_types = {kind.file_type};
-    const std::optional<QString> path = app.dialogs.save_file(&app, kind.dialog_title, options);
-    if (!path) return;
-    try {
-        write(path_of(*path));
-    } catch (const std::filesystem::filesystem_error& error) {
-        app.dialogs.error(&app, failed, qs(error.what()));
-        return;
-    }
-    app.dialogs.information(&app, QStringLiteral("Report exported"), kind.saved_text + *path);
-}
-
-}  // namespace
-
 void TimeTrackerApp::export_report_csv() {
     static const ExportKind csv{QStringLiteral("Export report as CSV"),
+                                QStringLiteral("Quorvin-Time-Report-"),
                                 QStringLiteral(".csv"),
-                                {QStringLiteral("CSV files"), QStringLiteral("*.csv")},
+                                {{QStringLiteral("CSV files"), QStringLiteral("*.csv")}},
+                                QStringLiteral("Report exported"),
                                 QStringLiteral("CSV report saved to:\n")};
     export_report(*this, csv, [this](const std::filesystem::path& path) { export_csv(path, report_data); });
 }
 
 void TimeTrackerApp::export_report_pdf() {
     static const ExportKind pdf{QStringLiteral("Export report as PDF"),
+                                QStringLiteral("Quorvin-Time-Report-"),
                                 QStringLiteral(".pdf"),
-                                {QStringLiteral("PDF files"), QStringLiteral("*.pdf")},
+                                {{QStringLiteral("PDF files"), QStringLiteral("*.pdf")}},
+                                QStringLiteral("Report exported"),
                                 QStringLiteral("PDF report saved to:\n")};
     export_report(*this, pdf, [this](const std::filesystem::path& path) {
         // The subtitle describes the filters as they stand once the dialog has closed.

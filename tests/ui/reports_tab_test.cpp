@@ -152,7 +152,7 @@ TEST_F(ReportsTab, IsLaidOutWithItsInitialValues) {
     for (QPushButton* button : fresh.reports_page->findChildren<QPushButton*>())
         buttons << button->text();
     buttons.sort();
-    EXPECT_EQ(buttons, (QStringList{"Export CSV", "Export PDF", "Run report"}));
+    EXPECT_EQ(buttons, (QStringList{"Chart", "Export CSV", "Export PDF", "Export chart", "Run report"}));
 
     QStringList headings;
     QAbstractItemModel* model = fresh.report_tree->view()->model();

@@ -1,16 +1,22 @@
-// Shows one view of the main window for scripts/screenshots: a tab with its data, or the entry
-// dialog over the window, at a given size. Not a test; it runs until it is killed.
-// Usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit WIDTH HEIGHT
+// Shows one view of the main window for scripts/screenshots: a tab with its data, the entry dialog
+// over the window, or the Reports tab's chart of one grouping, at a given size. Not a test; it runs
+// until it is killed.
+// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, where VIEW is overview, entries, entry-new,
+// entry-edit or chart-GROUPING (chart-detailed, chart-project, chart-date, chart-category); a chart view
+// reads FROM and TO from the environment (unset: the current month; empty: all dates).
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
+#include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
@@ -19,7 +25,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 5) {
         std::cerr
-            << "usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit WIDTH HEIGHT\n";
+            << "usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit|chart-GROUPING "
+               "WIDTH HEIGHT\n";
         return 2;
     }
     const std::string view = argv[2];
@@ -28,7 +35,16 @@ int main(int argc, char** argv) {
     auto* app = new quorvin::TimeTrackerApp(db);
     const bool dialog = view.rfind("entry-", 0) == 0;
     app->resize(dialog ? QSize(1180, 790) : size);
-    if (view != "overview") {
+    if (view.rfind("chart-", 0) == 0) {
+        QString grouping = QString::fromStdString(view.substr(6));
+        grouping[0] = grouping[0].toUpper();
+        if (const char* from = std::getenv("FROM")) app->report_from_edit->setText(from);
+        if (const char* to = std::getenv("TO")) app->report_to_edit->setText(to);
+        app->report_group_combo->set_text(grouping);
+        app->notebook->setCurrentWidget(app->reports_page);
+        app->run_report();
+        app->chart_button->click();
+    } else if (view != "overview") {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
