@@ -1,12 +1,15 @@
 // Whole data files: backup of the live database, validation of a candidate file, restore from a backup.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -14,6 +17,8 @@
 #include "database/restore_hooks.h"
 #include "database/time_tracker_db.h"
 #include "platform/platform.h"
+#include "platform/replacement_file.h"
+#include "platform/text_encoding.h"
 
 namespace quorvin {
 
@@ -23,26 +28,35 @@ namespace {
 
 constexpr std::string_view INTEGRITY_CHECK_SQL = "PRAGMA integrity_check";
 constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";
-constexpr std::string_view EXCLUSIVE_LOCKING_SQL = "PRAGMA locking_mode = EXCLUSIVE";
-constexpr std::string_view TAKE_LOCK_SQL = "BEGIN EXCLUSIVE; COMMIT;";
-constexpr std::string_view CHECKPOINT_SQL = "PRAGMA wal_checkpoint(TRUNCATE)";
+constexpr std::string_view JOURNAL_MODE_SQL = "PRAGMA journal_mode";
+constexpr std::string_view PAGE_SIZE_SQL = "PRAGMA page_size";
 constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE";
+// A backup is written under a temporary name that is thrown away on any failure, so it needs no
+// journal; it is forced onto the disk once, before it takes its real name.
+constexpr std::string_view NO_JOURNAL_SQL = "PRAGMA journal_mode = OFF";
+constexpr std::string_view NO_SYNC_SQL = "PRAGMA synchronous = OFF";
+constexpr std::string_view VACUUM_INTO_SQL = "VACUUM INTO ?";
 
-// How long a restore waits for other connections to let go of the data file. Another process of the
-// application keeps the file open for as long as it runs, so waiting longer only freezes the window.
-constexpr int SOLE_ACCESS_WAIT_MS = 1000;
-
-// SQLite's busy handler sleeps at most 100 ms between two attempts to take a lock; a process that is
-// waiting for the data file therefore attaches within this time of our closing it.
-constexpr std::chrono::milliseconds LATE_OPENER_GRACE{250};
-
+constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: {}";
+constexpr std::string_view BACKUP_FAILED = "Backup failed: {}";
 constexpr std::string_view RESTORE_FAILED = "Restore failed; the current database was preserved: {}";
-constexpr std::string_view IN_USE =
-    "the data file is in use by another program; close other Quorvin Time Tracker windows and quick "
-    "actions and try again";
+constexpr std::string_view OWN_FILE =
+    "the chosen file is the open data file or one of its companion files; choose another name";
+
+// Every SQLite database file begins with these 16 bytes.
+constexpr std::string_view SQLITE_HEADER{"SQLite format 3\0", 16};
+// Bytes 18 and 19 of the file, its write and read format versions: 2 for a database in WAL mode, 1 for
+// the rollback journal.
+constexpr std::streamoff FORMAT_VERSION_OFFSET = 18;
 
 // The files SQLite keeps beside a database while connections use it.
 constexpr std::string_view SIDE_FILE_SUFFIXES[] = {"-wal", "-shm", "-journal"};
+
+// Every backup, the pre-restore one included, is written beside the data file as
+// ".{data file name}.backup.{random}.tmp" and moved to its destination once complete. Such files are
+// made and removed only while the data file's write lock is held, so that the next store to open the
+// data file can tell one that a killed process left behind from one still being written.
+constexpr std::string_view BACKUP_TEMPORARY = ".backup";
 
 fs::path side_file(const fs::path& database, std::string_view suffix) {
     fs::path result = database;
@@ -66,15 +80,20 @@ bool exists_entry(const fs::path& path) {
 }
 
 // Removes a file (or link) at `path`, never a folder: a folder standing there is not ours.
-void remove_file_at(const fs::path& path, std::error_code& error) {
-    error.clear();
+void remove_file_at(const fs::path& path) noexcept {
+    std::error_code error;
     const auto status = fs::symlink_status(path, error);
     if (error || !fs::exists(status) || fs::is_directory(status)) return;
     fs::remove(path, error);
 }
 
-fs::path restore_temporary_path(const fs::path& data_file) {
-    // path::extension() does not count a leading dot as the start of an extension.
+std::string utf8_file_name(const fs::path& path) {
+    return utf8_from_path(path.filename());
+}
+
+// Where restores of earlier versions copied the chosen backup before renaming it over the data file;
+// one that was cut short left it behind.
+fs::path earlier_restore_temporary_path(const fs::path& data_file) {
     fs::path temporary = data_file;
     temporary.replace_extension(".restore.tmp");
     return temporary;
@@ -87,7 +106,18 @@ std::string pre_restore_file_name(std::chrono::system_clock::time_point now) {
     return fmt::format("pre-restore-{:%Y%m%d-%H%M%S}-{:06}.db", local, micros);
 }
 
-// sqlite3_backup handle, finished on destruction.
+std::string pragma_text(sqlite::Connection& conn, std::string_view sql) {
+    auto statement = conn.prepare(sql);
+    return statement.step() ? statement.column_text(0) : std::string();
+}
+
+std::int64_t pragma_number(sqlite::Connection& conn, std::string_view sql) {
+    auto statement = conn.prepare(sql);
+    return statement.step() ? statement.column_int64(0) : 0;
+}
+
+// sqlite3_backup handle, finished on destruction: an unfinished copy then leaves the destination as it
+// was and gives up its lock.
 class OnlineBackup {
 public:
     OnlineBackup(sqlite::Connection& destination, sqlite::Connection& source)
@@ -101,17 +131,31 @@ public:
     OnlineBackup(const OnlineBackup&) = delete;
     OnlineBackup& operator=(const OnlineBackup&) = delete;
 
-    // Copies every page in one step, so the copy is one consistent snapshot.
+    // Takes the destination's write lock (waiting for it as long as the busy timeout allows) and copies
+    // nothing yet. SQLite holds that lock until the copy is complete or abandoned, so no other connection
+    // can commit to the destination in between, while readers go on reading what was committed before.
+    void lock() {
+        const int step = sqlite3_backup_step(backup_, 0);
+        if (step != SQLITE_OK && step != SQLITE_DONE) fail(step);
+    }
+
+    // Copies every page in one step, so the copy is one consistent snapshot, and commits it.
     void copy_all() {
         const int step = sqlite3_backup_step(backup_, -1);
+        if (step != SQLITE_DONE) fail(step);
         const int finish = sqlite3_backup_finish(backup_);
         backup_ = nullptr;
-        // After finish, the destination connection carries the error of the failed step.
-        if (step != SQLITE_DONE) destination_.fail(finish != SQLITE_OK ? finish : step);
         if (finish != SQLITE_OK) destination_.fail(finish);
     }
 
 private:
+    // Finishing rolls back what the step wrote; the destination connection then carries the error.
+    [[noreturn]] void fail(int step) {
+        const int finish = sqlite3_backup_finish(backup_);
+        backup_ = nullptr;
+        destination_.fail(finish != SQLITE_OK ? finish : step);
+    }
+
     sqlite::Connection& destination_;
     sqlite3_backup* backup_;
 };
@@ -128,11 +172,11 @@ public:
           had_shm_(exists_entry(shm_)) {}
     // Call after the connection has closed. A log that holds anything means that some other
     // connection has begun to use the file meanwhile; its files are then left alone.
-    void run() const {
+    void run() const noexcept {
         std::error_code error;
         if (!had_wal_ && exists_entry(wal_) && fs::file_size(wal_, error) != 0) return;
-        if (!had_wal_) remove_file_at(wal_, error);
-        if (!had_shm_) remove_file_at(shm_, error);
+        if (!had_wal_) remove_file_at(wal_);
+        if (!had_shm_) remove_file_at(shm_);
     }
 
 private:
@@ -142,60 +186,12 @@ private:
     bool had_shm_;
 };
 
-// Takes sole access to the data file for the rest of the connection's life, or throws sqlite::Error
-// (SQLITE_BUSY when another connection has the file open).
-//
-// In WAL mode every connection holds a shared lock on the database file from its first read until
-// it closes, also while idle: SQLite relies on it to know whether a connection that wants to leave
-// WAL mode, or the last one to close (which deletes the -wal and -shm files), is alone. Every store
-// reads at once when it connects, so each running process of the application holds that lock.
-// In exclusive locking mode a write transaction on a WAL database asks for an exclusive lock on the
-// database file, which the operating system grants only while no other connection of any process
-// holds a lock on it; SQLite then keeps it until the connection closes. So a BEGIN EXCLUSIVE that
-// succeeds proves that no other connection is open, and no new one can attach until we close: a
-// newcomer's first read waits for the lock and gives up with "database is locked".
-// Whether it succeeds or fails, the connection keeps a lock that only closing it reliably gives up
-// (a failed attempt leaves the pending lock that bars new readers), so afterwards the caller either
-// closes it to replace the file or closes and reopens it.
-// A data file that the file system could not put into WAL mode is locked only during transactions;
-// there an idle connection of another process cannot be seen.
-void take_sole_access(sqlite::Connection& conn) {
-    sqlite3_busy_timeout(conn.handle(), SOLE_ACCESS_WAIT_MS);
-    conn.prepare(EXCLUSIVE_LOCKING_SQL).run();
-    conn.exec(TAKE_LOCK_SQL);
-    sqlite3_busy_timeout(conn.handle(), BUSY_TIMEOUT_MS);
-    // Holding the lock, the log can be emptied into the database file completely, so that nothing of
-    // the old database remains in a -wal file once the connection closes.
-    conn.prepare(CHECKPOINT_SQL).run();
-}
-
-}  // namespace
-
-fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
-    if (const fs::path folder = destination.parent_path(); !folder.empty()) fs::create_directories(folder);
-    sqlite::Connection& source = _open_connection();
-    try {
-        sqlite::Connection target(destination, sqlite::Connection::Mode::read_write_create, BUSY_TIMEOUT_MS);
-        // SQLite cannot change the page size of a database in WAL mode, so a backup onto an existing
-        // WAL database of another page size would be refused. Out of WAL mode (its log emptied into
-        // the file first) any existing database can be replaced; a file that is not a database fails
-        // here already, unchanged.
-        target.prepare(ROLLBACK_JOURNAL_SQL).run();
-        OnlineBackup backup(target, source);
-        backup.copy_all();
-    } catch (const sqlite::Error& error) {
-        throw DatabaseError(fmt::format("Backup failed: {}", error.what()));
-    }
-    return destination;
-}
-
-void TimeTrackerDB::validate_database(const fs::path& path) {
-    const fs::path file = resolved(path);
-    const WalFileCleanup cleanup(file);
+// Runs the integrity check and reads the table names in one read transaction, which stays open.
+void check_candidate(sqlite::Connection& conn) {
     std::string integrity;
     std::set<std::string, std::less<>> tables;
     try {
-        sqlite::Connection conn(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+        conn.exec("BEGIN");
         {
             auto check = conn.prepare(INTEGRITY_CHECK_SQL);
             if (check.step()) integrity = check.column_text(0);
@@ -204,11 +200,8 @@ void TimeTrackerDB::validate_database(const fs::path& path) {
         while (names.step())
             tables.insert(names.column_text(0));
     } catch (const sqlite::Error& error) {
-        cleanup.run();
-        throw ValidationError(
-            fmt::format("The selected file is not a readable SQLite database: {}", error.what()));
+        throw ValidationError(fmt::format(NOT_READABLE, error.what()));
     }
-    cleanup.run();
     if (integrity != "ok") {
         throw ValidationError(fmt::format("The selected database failed its integrity check: {}", integrity));
     }
@@ -219,6 +212,215 @@ void TimeTrackerDB::validate_database(const fs::path& path) {
     }
 }
 
+// A file offered for a restore, read through SQLite (so that a -wal file beside it counts as SQLite
+// counts it) and checked, its read transaction kept open: what a restore then copies from it is exactly
+// what was checked. Opened read-only; the file is neither created nor changed.
+class Candidate {
+public:
+    // Throws ValidationError when the file is not acceptable.
+    explicit Candidate(const fs::path& file) : cleanup_(file) {
+        // SQLite takes an empty file for an empty database and deletes a -wal file found beside it. An
+        // empty file holds no backup either way, and the chosen file's folder is left as it was.
+        std::error_code error;
+        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
+            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        }
+        try {
+            file_.emplace(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+            check_candidate(*file_);
+        } catch (const sqlite::Error& error) {
+            close();
+            throw ValidationError(fmt::format(NOT_READABLE, error.what()));
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~Candidate() { close(); }
+    Candidate(const Candidate&) = delete;
+    Candidate& operator=(const Candidate&) = delete;
+
+    // What a copy reads from.
+    sqlite::Connection& connection() { return memory_ ? *memory_ : *file_; }
+    std::int64_t page_size() { return pragma_number(connection(), PAGE_SIZE_SQL); }
+
+    // SQLite copies into a database in WAL mode only from one of the same page size. A candidate of
+    // another page size is rewritten with the wanted one into memory (never into a file that could be
+    // left behind), and that copy, checked again, is what the restore copies from.
+    void convert_page_size(std::int64_t page_size) {
+        static std::atomic<unsigned> next_name{0};
+        const std::string name = fmt::format("/quorvin-restore-{}", next_name++);
+        memory_.emplace(sqlite::Connection::shared_memory(name));
+        file_->exec("COMMIT");  // VACUUM does not run inside a transaction
+        file_->exec(fmt::format("PRAGMA page_size = {}", page_size));
+        auto vacuum = file_->prepare(VACUUM_INTO_SQL);
+        vacuum.bind(1, std::string(sqlite::Connection::MEMORY_URI_PREFIX) + name +
+                           std::string(sqlite::Connection::MEMORY_URI_SUFFIX));
+        vacuum.run();
+        check_candidate(*memory_);
+    }
+
+private:
+    void close() noexcept {
+        memory_.reset();
+        file_.reset();
+        cleanup_.run();
+    }
+
+    WalFileCleanup cleanup_;
+    std::optional<sqlite::Connection> file_;
+    std::optional<sqlite::Connection> memory_;
+};
+
+// The online backup copies the first page as it is, so a copy of a database in WAL mode is marked for WAL
+// mode too, and merely reading it makes SQLite create -wal and -shm files beside it. A backup is a file at
+// rest, so its complete copy is marked for the rollback journal, as SQLite marks a database that leaves
+// WAL mode; opened as a data file, it is put into WAL mode again.
+void mark_for_rollback_journal(const fs::path& file) {
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    char versions[2] = {};
+    stream.seekg(FORMAT_VERSION_OFFSET);
+    stream.read(versions, 2);
+    if (!stream || versions[0] != 2 || versions[1] != 2) return;
+    stream.seekp(FORMAT_VERSION_OFFSET);
+    stream.write("\1\1", 2);
+    stream.flush();
+    if (!stream) {
+        throw fs::filesystem_error("cannot write file", file, std::make_error_code(std::errc::io_error));
+    }
+}
+
+// Prepares an existing file at a backup's destination for being replaced: a file that is not an SQLite
+// database is refused, as SQLite refuses it, so that a mistyped name cannot turn a document into a
+// backup; an SQLite database has its log taken into the file first, so that no -wal or hot -journal of
+// the old database stays beside the new one, where SQLite would apply it to the new file.
+void prepare_backup_destination(const fs::path& destination) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(destination, error))) return;
+    std::string header(SQLITE_HEADER.size(), '\0');
+    {
+        std::ifstream in(destination, std::ios::binary);
+        in.read(header.data(), static_cast<std::streamsize>(header.size()));
+        if (in.gcount() == 0) return;  // an empty file is an empty database
+        header.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (header != SQLITE_HEADER) throw sqlite::Error(SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB));
+    bool has_side_files = false;
+    for (std::string_view suffix : SIDE_FILE_SUFFIXES)
+        has_side_files = has_side_files || exists_entry(side_file(destination, suffix));
+    if (!has_side_files) return;
+    sqlite::Connection old(destination, sqlite::Connection::Mode::read_write_create, BUSY_TIMEOUT_MS);
+    old.prepare(ROLLBACK_JOURNAL_SQL).run();
+}
+
+}  // namespace
+
+bool TimeTrackerDB::names_data_file(const fs::path& path) const {
+    const fs::path file = resolved(path);
+    const fs::path data_file = resolved(path_);
+    for (std::string_view suffix :
+         {std::string_view(), SIDE_FILE_SUFFIXES[0], SIDE_FILE_SUFFIXES[1], SIDE_FILE_SUFFIXES[2]}) {
+        const fs::path own = side_file(data_file, suffix);
+        std::error_code error;
+        if (platform::same_path(file, own) || fs::equivalent(file, own, error)) return true;
+    }
+    return false;
+}
+
+fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
+    if (const fs::path folder = destination.parent_path(); !folder.empty()) fs::create_directories(folder);
+    sqlite::Connection& live = _open_connection();
+    if (names_data_file(destination)) throw DatabaseError(fmt::format(BACKUP_FAILED, OWN_FILE));
+    try {
+        prepare_backup_destination(destination);
+        // Writers wait while the copy is made, which keeps the temporary file safe (see BACKUP_TEMPORARY).
+        live.exec("BEGIN IMMEDIATE");
+        _write_backup(destination, true);
+    } catch (const sqlite::Error& error) {
+        sqlite3_exec(live.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw DatabaseError(fmt::format(BACKUP_FAILED, error.what()));
+    } catch (...) {
+        sqlite3_exec(live.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(live.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return destination;
+}
+
+void TimeTrackerDB::validate_database(const fs::path& path) {
+    const Candidate candidate(resolved(path));
+}
+
+void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welcome) {
+    const fs::path data_file = resolved(path_);
+    auto [temporary, stream] = create_temporary_file(
+        data_file.parent_path(), utf8_file_name(data_file) + std::string(BACKUP_TEMPORARY));
+    std::fclose(stream);
+    try {
+        if (restore_hooks::before_step) restore_hooks::before_step("backup");
+        if (readers_welcome) {
+            {
+                // A connection of its own, since the store's connection holds the write lock: it reads
+                // what was last committed, and nothing can be committed while the lock is held.
+                sqlite::Connection live(data_file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+                sqlite::Connection copy(temporary, sqlite::Connection::Mode::read_write_create,
+                                        BUSY_TIMEOUT_MS);
+                copy.prepare(NO_JOURNAL_SQL).run();
+                copy.exec(NO_SYNC_SQL);
+                OnlineBackup backup(copy, live);
+                backup.copy_all();
+            }
+            mark_for_rollback_journal(temporary);
+        } else {
+            // A data file without the log, locked against readers as well: the file itself holds exactly
+            // what was committed, and is copied as it is.
+            fs::copy_file(data_file, temporary, fs::copy_options::overwrite_existing);
+        }
+        platform::flush_to_disk(temporary);
+        move_into_place(temporary, destination);
+    } catch (...) {
+        remove_file_at(temporary);
+        throw;
+    }
+}
+
+fs::path TimeTrackerDB::_take_pre_restore_backup(const fs::path& folder, bool wal) {
+    fs::create_directories(folder);
+    const fs::path target = folder / pre_restore_file_name(std::chrono::system_clock::now());
+    try {
+        _write_backup(target, wal);
+    } catch (const sqlite::Error& error) {
+        throw DatabaseError(fmt::format(BACKUP_FAILED, error.what()));
+    }
+    return target;
+}
+
+void TimeTrackerDB::_remove_unfinished_restore_files() noexcept {
+    const fs::path data_file = resolved(path_);
+    const std::string temporary_name = utf8_file_name(data_file) + std::string(BACKUP_TEMPORARY);
+    std::vector<fs::path> unfinished;
+    std::error_code error;
+    for (fs::directory_iterator it(data_file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (is_temporary_file_name(utf8_file_name(it->path()), temporary_name))
+            unfinished.push_back(it->path());
+    }
+    if (const fs::path earlier = earlier_restore_temporary_path(data_file);
+        fs::is_regular_file(fs::symlink_status(earlier, error))) {
+        unfinished.push_back(earlier);
+    }
+    if (unfinished.empty() || !conn_) return;
+    // Holding the write lock, none of them is in use (see BACKUP_TEMPORARY).
+    try {
+        conn_->exec("BEGIN IMMEDIATE");
+    } catch (const sqlite::Error&) {
+        return;  // left for the next start
+    }
+    for (const fs::path& file : unfinished)
+        remove_file_at(file);
+    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path& backup_folder) {
     const fs::path chosen = resolved(source);
     const fs::path data_file = resolved(path_);
@@ -226,93 +428,38 @@ fs::path TimeTrackerDB::restore_database(const fs::path& source, const fs::path&
     if (platform::same_path(chosen, data_file) || fs::equivalent(chosen, data_file, ignored)) {
         throw ValidationError("Select a backup file, not the currently open database.");
     }
-    const fs::path temporary = restore_temporary_path(data_file);
-    // What an interrupted restore left behind is replaced by the copy before it is renamed, so it can
-    // never be the source itself.
-    if (platform::same_path(chosen, temporary) || fs::equivalent(chosen, temporary, ignored)) {
-        throw ValidationError(
-            "Select a backup file, not the temporary file of an interrupted restore; copy it to another name "
-            "first to restore from it.");
-    }
-    validate_database(chosen);
+    sqlite::Connection& live = _open_connection();
+    Candidate candidate(chosen);
 
-    // Linux lets a file be renamed over while other processes have it open; their connections, and
-    // the -wal and -shm files they share, would then belong to a database that no longer has a name,
-    // and their later writes would be lost or applied to the wrong file. So the data file is replaced
-    // only while this connection is provably the only one (see take_sole_access).
-    sqlite::Connection& conn = _open_connection();
-    // Gives up whatever lock the connection holds by opening the data file afresh; when that fails the
-    // store stays closed and the error that ended the restore is the one reported.
-    auto reopen = [this] {
-        close();
-        try {
-            _connect();
-        } catch (const DatabaseError&) {
-        }
-    };
+    // The chosen backup is copied into the live database with SQLite's online backup, in one write
+    // transaction: every other connection, of this process or another, sees the old content or the
+    // restored one and never needs to reopen the file. The copy takes the write lock before the
+    // pre-restore backup is read, so that nothing another process commits can fall between the two;
+    // such a commit waits, and lands in the restored data.
+    std::optional<OnlineBackup> restore;
+    bool wal = false;
     try {
-        take_sole_access(conn);
+        wal = pragma_text(live, JOURNAL_MODE_SQL) == "wal";
+        if (const std::int64_t page_size = pragma_number(live, PAGE_SIZE_SQL);
+            wal && candidate.page_size() != page_size) {
+            candidate.convert_page_size(page_size);
+        }
+        restore.emplace(live, candidate.connection());
+        restore->lock();
     } catch (const sqlite::Error& error) {
-        reopen();
-        if (error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED) {
-            throw DatabaseError(fmt::format(RESTORE_FAILED, IN_USE));
-        }
-        _raise_wrapped(error);
+        throw DatabaseError(fmt::format(RESTORE_FAILED, error.what()));
     }
 
-    fs::path pre_restore;
-    try {
-        pre_restore = create_backup(backup_folder / pre_restore_file_name(std::chrono::system_clock::now()));
-    } catch (...) {
-        reopen();
-        throw;
-    }
-
-    // Gives up with the data file untouched: no temporary file left, the store open again.
-    auto abandon = [&](const std::string& error) {
-        std::error_code removal;
-        remove_file_at(temporary, removal);
-        reopen();
-        throw DatabaseError(fmt::format(RESTORE_FAILED, error));
-    };
+    const fs::path pre_restore = _take_pre_restore_backup(backup_folder, wal);
 
     try {
-        // The copy is made while the lock still keeps everyone else out, which leaves only the moment
-        // between closing and renaming for another process to attach.
         if (restore_hooks::before_step) restore_hooks::before_step("copy");
-        std::error_code stale;
-        remove_file_at(temporary, stale);  // left behind by a restore that was cut short
-        platform::copy_file_with_times(chosen, temporary);
-        // The copy takes the permissions of the backup, which may well be read-only; the data file
-        // keeps its own, so that the store can still write to it.
-        fs::permissions(temporary, fs::status(data_file).permissions(), fs::perm_options::replace);
-        platform::flush_to_disk(temporary);
-
-        // As the only connection holding the exclusive lock, closing checkpoints the log and deletes
-        // the -wal and -shm files. A process that began to open the data file while we held the lock
-        // is still waiting for it, with the old file open; it attaches at its next retry and would
-        // then share the -wal and -shm names with the new file. So we give such processes time to
-        // attach, which creates those files. If any side file exists then, another process uses the
-        // old file (or its log could not be removed) and the new file must not meet it, since SQLite
-        // would apply an old log to whatever database stands at this path. What remains open is the
-        // moment between this check and the rename.
-        close();
-        std::this_thread::sleep_for(LATE_OPENER_GRACE);
-        if (restore_hooks::before_step) restore_hooks::before_step("rename");
-        for (std::string_view suffix : SIDE_FILE_SUFFIXES) {
-            if (exists_entry(side_file(data_file, suffix))) abandon(std::string(IN_USE));
-        }
-        fs::rename(temporary, data_file);
-    } catch (const fs::filesystem_error& error) {
-        abandon(error.what());
+        restore->copy_all();
+    } catch (const sqlite::Error& error) {
+        restore.reset();
+        throw DatabaseError(fmt::format(RESTORE_FAILED, error.what()));
     }
-    try {
-        platform::flush_to_disk(data_file.parent_path());
-    } catch (const fs::filesystem_error&) {
-        // The rename has happened; the folder reaches the disk with the file system's next flush.
-    }
-
-    _connect();
+    restore.reset();
     _initialize();
     return pre_restore;
 }

@@ -1,4 +1,4 @@
-// A seam through which tests make a file step of a restore fail as a full disk or a busy file would.
+// A seam through which tests act at a step of a restore, as another process or a failing disk could.
 #pragma once
 
 #include <functional>
@@ -6,10 +6,11 @@
 
 namespace quorvin::restore_hooks {
 
-// When set, called just before the restore runs the named step: "copy" (the chosen backup to the
-// restore temporary file) or "rename" (the temporary file over the data file). It may throw
-// std::filesystem::filesystem_error, which the restore handles as that step's own failure, or do
-// what another process could do at that moment.
+// When set, called while the data file's write lock is held, just before the named step: "backup" (a
+// backup, the pre-restore one included, about to be copied into its temporary file) or "copy" (a
+// restore's chosen backup about to be copied into the data file). It may throw quorvin::sqlite::Error or
+// std::filesystem::filesystem_error, which are handled as that step's own failure, or do what another
+// process could do at that moment.
 inline std::function<void(std::string_view step)> before_step;
 
 }  // namespace quorvin::restore_hooks

@@ -143,8 +143,29 @@ std::optional<std::string> Statement::column_optional_text(int column) const {
 Connection::Connection(const std::filesystem::path& path, Mode mode, int busy_timeout_ms) {
     const int flags =
         mode == Mode::read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // No SQLITE_OPEN_URI: every character of the path is taken literally.
-    const int rc = sqlite3_open_v2(utf8_from_path(path).c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLite reads a name beginning with "file:" as a URI when the library was built to (Debian's is),
+    // whatever the flags say, and ":memory:" as a database that vanishes on closing. Such a name can
+    // only be a relative path here, which "./" keeps as it is while SQLite takes it literally.
+    std::string name = utf8_from_path(path);
+    if (name.starts_with("file:") || name == ":memory:") name.insert(0, "./");
+    open(name, flags | SQLITE_OPEN_URI, busy_timeout_ms);
+}
+
+Connection Connection::shared_memory(std::string_view name) {
+    Connection conn;
+    std::string uri(MEMORY_URI_PREFIX);
+    uri += name;
+    uri += MEMORY_URI_SUFFIX;
+    conn.open(uri, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, 0);
+    return conn;
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(other.db_) {
+    other.db_ = nullptr;
+}
+
+void Connection::open(const std::string& name, int flags, int busy_timeout_ms) {
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);

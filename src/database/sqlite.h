@@ -83,8 +83,17 @@ class Connection {
 public:
     enum class Mode { read_write_create, read_only };
 
-    // Opens the file by its plain path (no URI interpretation).
+    // Opens the file by its plain path: every character is taken literally, also in a name that SQLite
+    // would otherwise read as a URI ("file:...") or as a memory database (":memory:"). Statements of the
+    // connection may name URI files (VACUUM INTO a memory database, say).
     Connection(const std::filesystem::path& path, Mode mode, int busy_timeout_ms);
+    // Opens (creating it when no connection of this process has it open) the in-memory database shared
+    // by this process's connections under `name`, which must begin with "/"; it lives as long as one of
+    // them is open. Statements of other connections reach it as MEMORY_URI_PREFIX + name + MEMORY_URI_SUFFIX.
+    static Connection shared_memory(std::string_view name);
+    static constexpr std::string_view MEMORY_URI_PREFIX = "file:";
+    static constexpr std::string_view MEMORY_URI_SUFFIX = "?vfs=memdb";
+    Connection(Connection&& other) noexcept;
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -102,6 +111,9 @@ public:
     [[noreturn]] void fail(int code) const;
 
 private:
+    Connection() = default;
+    void open(const std::string& name, int flags, int busy_timeout_ms);
+
     sqlite3* db_ = nullptr;
 };
 

@@ -123,6 +123,7 @@ TimeTrackerDB::TimeTrackerDB(std::filesystem::path path) : path_(std::move(path)
         close();
         throw;
     }
+    _remove_unfinished_restore_files();
 }
 
 TimeTrackerDB::~TimeTrackerDB() {

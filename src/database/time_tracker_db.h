@@ -133,14 +133,29 @@ public:
     void set_settings(const std::vector<std::pair<std::string, std::string>>& values);
 
     // Whole data files
+    // Copies the live database into `destination` through a temporary file beside it that takes the
+    // destination's name once complete; the data file and its companion files are refused, and so is an
+    // existing file that is not an SQLite database.
     std::filesystem::path create_backup(const std::filesystem::path& destination);
     static void validate_database(const std::filesystem::path& path);
+    // Copies a validated backup into the live database in one transaction, after a pre-restore backup
+    // of the current data taken under the same write lock; gives the pre-restore backup's path.
     std::filesystem::path restore_database(const std::filesystem::path& source,
                                            const std::filesystem::path& backup_folder);
+    // True when `path` names the data file or one of the files SQLite keeps beside it (-wal, -shm,
+    // -journal), by whatever spelling, link or hard link: such a file must never be written over.
+    bool names_data_file(const std::filesystem::path& path) const;
 
 private:
     [[noreturn]] static void _raise_wrapped(const sqlite::Error& error);
     sqlite::Connection& _open_connection();
+    // Copies the live database to `destination` through a temporary file beside the data file; the
+    // caller holds the write lock. Without `readers_welcome` (a restore's lock on a data file without
+    // the log keeps out readers too) the data file is copied as a file.
+    void _write_backup(const std::filesystem::path& destination, bool readers_welcome);
+    std::filesystem::path _take_pre_restore_backup(const std::filesystem::path& folder, bool wal);
+    // Removes what a restore that was cut short left beside the data file.
+    void _remove_unfinished_restore_files() noexcept;
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite::Connection> conn_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "exports/output_file.h"
+#include "platform/replacement_file.h"
 
 namespace quorvin {
 
@@ -57,7 +58,7 @@ void append_csv_record(std::string& record, const ReportRow& row) {
 
 std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
     create_parent_folders(path);
-    OutputFile file(path);
+    ReplacementFile file(path);
 
     std::string record = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < REPORT_COLUMNS.size(); ++i) {
@@ -72,7 +73,7 @@ std::filesystem::path export_csv(const std::filesystem::path& path, std::span<co
         append_csv_record(record, row);
         file.write(record);
     }
-    file.close();
+    file.commit();
     return path;
 }
 

@@ -22,9 +22,10 @@ void append_csv_field(std::string& record, std::string_view field);
 // half-to-even, the amount with its two places, notes with each line feed turned into a space.
 void append_csv_record(std::string& record, const ReportRow& row);
 
-// Writes the header and one record per row into `path`, creating missing folders, replacing an existing
-// file, record by record. Throws std::filesystem::filesystem_error carrying the system's error and the
-// path; a failure before the file is open leaves an existing file unchanged. Gives back `path`.
+// Writes the header and one record per row into `path`, creating missing folders, record by record into
+// a ReplacementFile that takes the place of an existing file once complete. Throws
+// std::filesystem::filesystem_error carrying the system's error and the path; after a failure an
+// existing file is unchanged and no partial file is left. Gives back `path`.
 std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows);
 
 }  // namespace quorvin

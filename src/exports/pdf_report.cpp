@@ -11,6 +11,7 @@
 #include "exports/output_file.h"
 #include "exports/pdf_writer.h"
 #include "exports/utf8.h"
+#include "platform/replacement_file.h"
 
 namespace quorvin {
 namespace {
@@ -253,9 +254,9 @@ std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<co
     }
     const std::string document = std::move(pdf).finish();
 
-    OutputFile file(path);
+    ReplacementFile file(path);
     file.write(document);
-    file.close();
+    file.commit();
     return path;
 }
 

@@ -16,8 +16,8 @@ namespace quorvin {
 
 inline constexpr int PDF_ROWS_PER_PAGE = 25;
 
-// Lays the rows out and writes the file, creating missing folders and replacing an existing file. The
-// whole document is built before the file is opened, so a failed open leaves an existing file as it was.
+// Lays the rows out and writes the file, creating missing folders and replacing an existing file (as a
+// ReplacementFile: a failure leaves an existing file as it was and no partial one).
 // An empty subtitle shows as "All selected time entries". The stamp "Generated {stamp}" shows
 // `generated_at` in local time, the current time when not given. Throws std::filesystem::filesystem_error.
 // Gives back `path`.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,10 +32,11 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 // output is not a terminal.
 std::optional<int> terminal_columns();
 
-// Copies a file's content to `to`, which must not exist yet, and gives the copy the original's
-// modification and access times as they were before the copy read it. Failures leave as
-// std::filesystem::filesystem_error.
-void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to);
+// Creates `path` as a new, empty file and opens it for writing in binary mode. Fails with
+// std::errc::file_exists when anything already stands at that name, a link (also a dangling one)
+// included, which is therefore never followed. Other failures leave as
+// std::filesystem::filesystem_error as well.
+std::FILE* create_new_file(const std::filesystem::path& path);
 
 // Forces a file's content, or a folder's list of entries, onto the disk, so that a following rename
 // cannot outlive a crash with an empty or partial file behind the new name. Failures leave as

@@ -311,12 +311,16 @@ namespace {
 
 }  // namespace
 
-void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
-    struct stat original {};
-    if (::stat(from.c_str(), &original) != 0) fail("cannot read file times", from, errno);
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none);
-    const struct timespec times[2] = {original.st_atim, original.st_mtim};
-    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) fail("cannot set file times", to, errno);
+std::FILE* create_new_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) fail("cannot create file", path, errno);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        fail("cannot create file", path, error);
+    }
+    return file;
 }
 
 void flush_to_disk(const std::filesystem::path& path) {

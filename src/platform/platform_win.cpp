@@ -13,6 +13,11 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -143,19 +148,21 @@ struct Handle {
 
 }  // namespace
 
-void copy_file_with_times(const std::filesystem::path& from, const std::filesystem::path& to) {
-    WIN32_FILE_ATTRIBUTE_DATA original{};
-    if (GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &original) == 0) {
-        fail("cannot read file times", from, GetLastError());
+std::FILE* create_new_file(const std::filesystem::path& path) {
+    const int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        throw std::filesystem::filesystem_error("cannot create file", path,
+                                                std::error_code(errno, std::generic_category()));
     }
-    // CopyFileW keeps the modification time but reading the source may touch its access time.
-    if (CopyFileW(from.c_str(), to.c_str(), TRUE) == 0) fail("cannot copy file", to, GetLastError());
-    Handle copy{CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (copy.value == INVALID_HANDLE_VALUE) fail("cannot set file times", to, GetLastError());
-    if (SetFileTime(copy.value, nullptr, &original.ftLastAccessTime, &original.ftLastWriteTime) == 0) {
-        fail("cannot set file times", to, GetLastError());
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        _close(fd);
+        throw std::filesystem::filesystem_error("cannot create file", path,
+                                                std::error_code(error, std::generic_category()));
     }
+    return file;
 }
 
 void flush_to_disk(const std::filesystem::path& path) {

@@ -130,6 +130,14 @@ void export_report(TimeTrackerApp& app, const ExportKind& kind, Write&& write) {
     options.file_types = kind.file_types;
     const std::optional<QString> path = app.dialogs.save_file(&app, kind.dialog_title, options);
     if (!path) return;
+    // Written over, the data file or one of SQLite's files beside it would destroy the database.
+    if (app.db.names_data_file(path_of(*path))) {
+        app.dialogs.error(&app, failed,
+                          QStringLiteral("%1 is the open data file or one of its companion files. "
+                                         "Choose another name.")
+                              .arg(*path));
+        return;
+    }
     try {
         write(path_of(*path));
     } catch (const std::filesystem::filesystem_error& error) {

@@ -28,6 +28,7 @@ namespace quorvin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PrintTo;
 using testing::read_file;
 using testing::run_command;
 using testing::shell_quote;
@@ -39,9 +40,8 @@ constexpr std::string_view FAILED_INTEGRITY = "The selected database failed its 
 constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
 constexpr std::string_view SAME_FILE = "Select a backup file, not the currently open database.";
 constexpr std::string_view PRESERVED = "Restore failed; the current database was preserved: ";
-constexpr std::string_view IN_USE =
-    "Restore failed; the current database was preserved: the data file is in use by another program; "
-    "close other Quorvin Time Tracker windows and quick actions and try again";
+constexpr std::string_view OWN_FILE =
+    "Backup failed: the chosen file is the open data file or one of its companion files; choose another name";
 
 constexpr std::string_view STAMP = "2024-05-06T14:03:09+00:00";
 
@@ -124,12 +124,13 @@ std::string message_of(const std::function<void()>& action) {
     return {};
 }
 
-// Regular files next to the data file whose name ends in .restore.tmp.
-std::vector<fs::path> temporary_files(const fs::path& data_file) {
-    std::vector<fs::path> found;
-    for (const auto& item : fs::directory_iterator(data_file.parent_path())) {
-        if (item.is_regular_file() && item.path().string().ends_with(".restore.tmp"))
-            found.push_back(item.path());
+// Files in a folder (and below) whose name ends in .tmp: what an unfinished write leaves behind.
+std::vector<std::string> temporary_files(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename().string().ends_with(".tmp")) found.push_back(it->path().string());
     }
     return found;
 }
@@ -274,6 +275,8 @@ TEST(Backup, CopiesTheLiveDataIntoNewFoldersAndOpensAsADataFile) {
     const std::string expected = contents(db.path());
     EXPECT_EQ(contents(destination), expected);
     EXPECT_EQ(shell(destination, "PRAGMA integrity_check;"), "ok\n");
+    // A file at rest: reading it makes no -wal and -shm files beside it.
+    EXPECT_EQ(shell(destination, "PRAGMA journal_mode;"), "delete\n");
     db.close();
     TimeTrackerDB reopened(destination);
     EXPECT_EQ(store_projects(reopened), std::vector<std::string>{"Acme Ltd"});
@@ -347,6 +350,104 @@ TEST(Backup, AFolderThatCannotBeCreatedIsAFileSystemError) {
     EXPECT_THROW(db.create_backup(dir / "blocker" / "sub" / "backup.db"), fs::filesystem_error);
 }
 
+// A backup that fails while it is written leaves no file: an earlier backup at the destination stays
+// whole, and no temporary file remains. The store goes on as before.
+TEST(Backup, ThatFailsLeavesTheEarlierBackupAndNoOtherFile) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data" / "data.db");
+    insert_project(db, "In the earlier backup");
+    const fs::path destination = dir / "backups" / "backup.db";
+    db.create_backup(destination);
+    insert_project(db, "Not in any backup");
+    const auto before = folder_snapshot(dir / "backups");
+    restore_hooks::before_step = [](std::string_view step) {
+        if (step == "backup") throw sqlite::Error(13, "database or disk is full");
+    };
+    const std::string message = message_of<DatabaseError>([&] { db.create_backup(destination); });
+    restore_hooks::before_step = nullptr;
+
+    EXPECT_EQ(message, "Backup failed: database or disk is full");
+    EXPECT_EQ(folder_snapshot(dir / "backups"), before);
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+    insert_project(db, "Written afterwards");
+    EXPECT_EQ(store_projects(db).size(), 3u);
+}
+
+// However it is written, the data file or a file that SQLite keeps beside it is never a destination:
+// replacing it would destroy the live database.
+TEST(Backup, RefusesTheDataFileAndItsCompanionFilesUnderEveryName) {
+    TempDir dir;
+    const fs::path data = dir / "data" / "quorvin_time_tracker.db";
+    TimeTrackerDB db(data);
+    insert_project(db, "Acme Ltd");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_hard_link(data, dir / "elsewhere" / "hard link.db");
+    fs::create_symlink(data, dir / "elsewhere" / "link.db");
+    fs::create_directory_symlink(data.parent_path(), dir / "data link");
+    const std::string before = contents(data);
+
+    for (const fs::path& destination :
+         {data, fs::path(data.string() + "-wal"), fs::path(data.string() + "-shm"),
+          fs::path(data.string() + "-journal"), dir / "elsewhere" / ".." / "data" / "quorvin_time_tracker.db",
+          dir / "elsewhere" / "hard link.db", dir / "elsewhere" / "link.db",
+          dir / "data link" / "quorvin_time_tracker.db-wal"}) {
+        SCOPED_TRACE(destination.string());
+        EXPECT_EQ(message_of<DatabaseError>([&] { db.create_backup(destination); }), OWN_FILE);
+    }
+    EXPECT_EQ(contents(data), before);
+    EXPECT_EQ(shell(data, "PRAGMA integrity_check;"), "ok\n");
+    insert_project(db, "Still written");
+    EXPECT_EQ(store_projects(db), (std::vector<std::string>{"Acme Ltd", "Still written"}));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+// A link at the destination is replaced by the backup, never written through: the file it points to,
+// wherever it is, stays as it was, and a dangling link creates nothing where it points.
+TEST(Backup, ReplacesALinkAtTheDestinationInsteadOfWritingThroughIt) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data.db");
+    insert_project(db, "Acme Ltd");
+    fs::create_directories(dir / "outside");
+    shell(dir / "outside" / "other.db", "CREATE TABLE mine (x); INSERT INTO mine VALUES (42);");
+    const auto outside = folder_snapshot(dir / "outside");
+    fs::create_directories(dir / "backups");
+    fs::create_symlink(dir / "outside" / "other.db", dir / "backups" / "linked.db");
+    fs::create_symlink(dir / "outside" / "missing.db", dir / "backups" / "dangling.db");
+
+    for (const char* name : {"linked.db", "dangling.db"}) {
+        const fs::path destination = dir / "backups" / name;
+        db.create_backup(destination);
+        EXPECT_FALSE(fs::is_symlink(destination)) << name;
+        EXPECT_EQ(contents(destination), contents(db.path())) << name;
+    }
+    EXPECT_EQ(folder_snapshot(dir / "outside"), outside);
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+// A database at the destination whose log still holds commits: the backup replaces it whole, and no
+// log of the old database is left beside the new file for SQLite to apply to it.
+TEST(Backup, ReplacesADatabaseWhoseLogWasNeverCheckpointed) {
+    TempDir dir;
+    TimeTrackerDB db(dir / "data.db");
+    insert_project(db, "Acme Ltd");
+    insert_entry(db, 1, "2024-05-06", 5400);
+    {
+        TimeTrackerDB old(dir / "writer" / "old.db");
+        old.conn()->exec("PRAGMA wal_autocheckpoint = 0");
+        for (int i = 0; i < 30; ++i)
+            insert_project(old, "Old " + std::to_string(i));
+        // The copies are taken while the log holds everything, as after a crash.
+        fs::copy_file(dir / "writer" / "old.db", dir / "old.db");
+        fs::copy_file(dir / "writer" / "old.db-wal", dir / "old.db-wal");
+    }
+    ASSERT_GT(fs::file_size(dir / "old.db-wal"), 0u);
+
+    db.create_backup(dir / "old.db");
+
+    EXPECT_EQ(contents(dir / "old.db"), contents(db.path()));
+    EXPECT_EQ(shell(dir / "old.db", "PRAGMA integrity_check;"), "ok\n");
+}
+
 // ---- validation -----------------------------------------------------------------------------------
 
 // Makes a data file of this application with a few rows, closed, so that everything is in the file.
@@ -374,6 +475,13 @@ const RejectedFile REJECTED_FILES[] = {
     {"EmptyFile",
      [](const fs::path& file) {
          write_file(file, "");
+         return std::string(NOT_A_BACKUP);
+     }},
+    {"EmptyFileWithALogBesideIt",
+     [](const fs::path& file) {
+         // SQLite would take the empty file for an empty database and delete the log.
+         write_file(file, "");
+         write_file(file.string() + "-wal", std::string("\0\0\0)(\0D\0\0", 9));
          return std::string(NOT_A_BACKUP);
      }},
     {"OtherApplicationsDatabase",
@@ -530,17 +638,8 @@ protected:
         EXPECT_EQ(contents(data), CURRENT_CONTENTS);
         ASSERT_TRUE(db->is_open());
         EXPECT_EQ(store_projects(*db), std::vector<std::string>{"Current work"});
-        EXPECT_TRUE(temporary_files(data).empty());
+        EXPECT_TRUE(temporary_files(data.parent_path()).empty());
     }
-    // After a failed copy or rename: the pre-restore backup is complete and nothing else changed.
-    void expect_preserved() {
-        expect_nothing_changed();
-        ASSERT_TRUE(fs::exists(backups));
-        std::vector<fs::path> taken(fs::directory_iterator(backups), fs::directory_iterator{});
-        ASSERT_EQ(taken.size(), 1u);
-        EXPECT_EQ(contents(taken.front()), CURRENT_CONTENTS);
-    }
-
     TempDir dir;
     fs::path source = dir / "chosen" / "backup.db";
     fs::path backups = dir / "Backups";
@@ -564,7 +663,7 @@ TEST_F(Restore, ReplacesTheDataAndKeepsThePreviousDataInAStampedBackup) {
     EXPECT_EQ(contents(data), RESTORED_CONTENTS);
     EXPECT_EQ(store_projects(*db), (std::vector<std::string>{"From the backup", "Second client"}));
     EXPECT_EQ(shell(data, "PRAGMA integrity_check;"), "ok\n");
-    EXPECT_TRUE(temporary_files(data).empty());
+    EXPECT_TRUE(temporary_files(data.parent_path()).empty());
     EXPECT_EQ(contents(source), BACKUP_CONTENTS);
 
     // The restored store is the data file: a change through it lands there and nowhere else.
@@ -581,17 +680,6 @@ TEST_F(Restore, KeepsThePermissionsOfTheDataFileAndNotThoseOfTheBackup) {
     EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read);
     insert_project(*db, "Written after the restore");
     EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "3\n");
-}
-
-TEST_F(Restore, TheRestoredFileCarriesTheBackupsModificationTime) {
-    // Until SQLite next checkpoints, the store's own writes go to the log and leave the file's time alone.
-    const struct timespec times[2] = {{1'600'000'000, 0}, {1'500'000'000, 250'000'000}};
-    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-    db->restore_database(source, backups);
-    struct stat restored {};
-    ASSERT_EQ(stat(data.c_str(), &restored), 0);
-    EXPECT_EQ(restored.st_mtim.tv_sec, times[1].tv_sec);
-    EXPECT_EQ(restored.st_mtim.tv_nsec, times[1].tv_nsec);
 }
 
 TEST_F(Restore, CanBeRepeatedFromTheSameBackup) {
@@ -636,7 +724,7 @@ TEST_P(RestorePaths, BackupValidationAndRestoreTakeThePathLiterally) {
               "Before the backup\nAfter the backup\n");
     EXPECT_EQ(shell(data, "SELECT name FROM projects ORDER BY id;"), "Before the backup\n");
     EXPECT_EQ(store_projects(db), std::vector<std::string>{"Before the backup"});
-    EXPECT_TRUE(temporary_files(data).empty());
+    EXPECT_TRUE(temporary_files(data.parent_path()).empty());
     // Nothing was created under a name that SQLite would have read as a URI.
     std::vector<std::string> top;
     for (const auto& item : fs::directory_iterator(dir.path()))
@@ -714,29 +802,6 @@ TEST_F(Restore, AStoreOpenedByARelativePathRefusesItsOwnFile) {
     EXPECT_FALSE(fs::exists(backups));
 }
 
-// The temporary file of a restore that was cut short holds a copy of some backup; restoring from it
-// would delete it before copying it, so it is refused before anything is touched.
-TEST_F(Restore, RefusesTheRestoreTemporaryFileItself) {
-    const fs::path temporary = data.parent_path() / "quorvin_time_tracker.restore.tmp";
-    fs::copy_file(source, temporary);
-    const std::string left_over = read_file(temporary);
-
-    EXPECT_EQ(message_of<ValidationError>([&] { db->restore_database(temporary, backups); }),
-              "Select a backup file, not the temporary file of an interrupted restore; copy it to another "
-              "name first to restore from it.");
-    EXPECT_FALSE(fs::exists(backups));
-    EXPECT_EQ(read_file(temporary), left_over);
-    EXPECT_EQ(contents(data), CURRENT_CONTENTS);
-    EXPECT_TRUE(db->is_open());
-
-    // A copy of it under another name restores normally.
-    const fs::path copy = dir / "chosen" / "recovered.db";
-    fs::copy_file(temporary, copy);
-    fs::remove(temporary);
-    db->restore_database(copy, backups);
-    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
-}
-
 class RestoreRejectedFile : public Restore, public ::testing::WithParamInterface<RejectedFile> {};
 
 TEST_P(RestoreRejectedFile, TakesNoPreRestoreBackupAndChangesNothing) {
@@ -750,147 +815,231 @@ TEST_P(RestoreRejectedFile, TakesNoPreRestoreBackupAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Restore, RestoreRejectedFile, ::testing::ValuesIn(REJECTED_FILES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class RestoreWhileInUse : public Restore, public ::testing::WithParamInterface<Holder> {};
+// Other processes go on reading what was committed while the restore copies; a write that arrives
+// meanwhile waits for the restore and then lands in the restored data. Nothing another process was told
+// it saved is lost: it is in the pre-restore backup or in the data file.
+TEST_F(Restore, AWriteThatArrivesDuringTheRestoreWaitsAndLandsInTheRestoredData) {
+    std::unique_ptr<ChildProcess> writer;
+    std::string read_during_copy;
+    restore_hooks::before_step = [&](std::string_view step) {
+        if (step == "backup") {
+            writer = std::make_unique<ChildProcess>(
+                std::vector<std::string>{SQLITE3_SHELL, "-bail", "-cmd", ".timeout 20000", data.string()});
+            writer->send(
+                "INSERT INTO projects (name, rate_cents, currency, created_at, updated_at) "
+                "VALUES ('Written meanwhile', 100, 'USD', '', '');\n.print written\n");
+            ASSERT_TRUE(writer->wait_until_open(data));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its busy wait
+        } else if (step == "copy") {
+            read_during_copy =
+                run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 5000' " +
+                            shell_quote(data.string()) + " 'SELECT count(*) FROM projects;' 2>&1");
+        }
+    };
 
-TEST_P(RestoreWhileInUse, IsRefusedWhileAnotherProcessHasTheDataFileOpen) {
+    const fs::path pre_restore = db->restore_database(source, backups);
+
+    EXPECT_EQ(read_during_copy, "1\n");
+    EXPECT_EQ(writer->read_line(), "written");
+    EXPECT_EQ(writer->finish(), 0);
+    EXPECT_EQ(contents(pre_restore), CURRENT_CONTENTS);
+    EXPECT_EQ(shell(data, "SELECT name FROM projects ORDER BY id;"),
+              "From the backup\nSecond client\nWritten meanwhile\n");
+    EXPECT_EQ(shell(data, "PRAGMA integrity_check;"), "ok\n");
+}
+
+class RestoreBesideAnotherProcess : public Restore, public ::testing::WithParamInterface<Holder> {};
+
+// Another process that has the data file open, the application's or any other, keeps its connection: it
+// sees the restored data at its next read, without reopening anything.
+TEST_P(RestoreBesideAnotherProcess, GoesThroughAndTheOtherProcessSeesTheRestoredData) {
     auto holder = start_holder(GetParam(), data);
 
-    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
-    EXPECT_FALSE(fs::exists(backups));
-    expect_nothing_changed();
-    // The other process's connection goes on working on the same file.
-    holder->send(GetParam().count_input);
-    EXPECT_EQ(holder->read_line(), "1");
-
-    // Once it has closed the file the same restore goes through.
-    EXPECT_EQ(holder->finish(), 0);
     db->restore_database(source, backups);
+
     EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+    holder->send(GetParam().count_input);
+    EXPECT_EQ(holder->read_line(), "2");
+    EXPECT_EQ(holder->finish(), 0);
+    EXPECT_EQ(shell(data, "PRAGMA integrity_check;"), "ok\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Restore, RestoreWhileInUse, ::testing::Values(STORE_IN_CHILD, SQLITE3_SHELL_CHILD),
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreBesideAnotherProcess,
+                         ::testing::Values(STORE_IN_CHILD, SQLITE3_SHELL_CHILD),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Restore, IsAbandonedWhenAnotherProcessAttachesJustBeforeTheRename) {
-    // The moment between closing the store and renaming is the one the lock cannot cover.
-    std::unique_ptr<ChildProcess> newcomer;
-    restore_hooks::before_step = [&](std::string_view step) {
-        if (step == "rename") newcomer = start_holder(STORE_IN_CHILD, data);
-    };
+// A backup copied while it was open has a -wal file beside it holding its last commits. The restore
+// brings back what SQLite reads from the pair, which is what the validation checked, and changes neither.
+TEST_F(Restore, BringsBackWhatSQLiteReadsFromACopyWithItsLog) {
+    const fs::path copy = dir / "chosen" / "copy.db";
+    {
+        TimeTrackerDB writer(dir / "writer" / "backup.db");
+        writer.conn()->exec("PRAGMA wal_autocheckpoint = 0");
+        insert_project(writer, "From the backup");
+        insert_project(writer, "Second client");
+        insert_entry(writer, 2, "2023-12-31", 3600);
+        fs::copy_file(writer.path(), copy);
+        fs::copy_file(writer.path().string() + "-wal", copy.string() + "-wal");
+    }
+    const std::string file_before = read_file(copy);
+    const std::string log_before = read_file(copy.string() + "-wal");
+    ASSERT_GT(log_before.size(), 0u);
 
-    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
-    expect_preserved();
-    newcomer->send(STORE_IN_CHILD.count_input);
-    EXPECT_EQ(newcomer->read_line(), "1");
+    db->restore_database(copy, backups);
+
+    EXPECT_EQ(shell(data,
+                    "SELECT 'project', id, name FROM projects ORDER BY id; SELECT 'entry', id, project_id "
+                    "FROM time_entries;"),
+              "project|1|From the backup\nproject|2|Second client\nentry|1|2\n");
+    EXPECT_EQ(read_file(copy), file_before);
+    EXPECT_EQ(read_file(copy.string() + "-wal"), log_before);
+    EXPECT_FALSE(fs::exists(copy.string() + "-shm"));
 }
 
-TEST_F(Restore, IsAbandonedWhenAProcessThatWaitedForTheLockAttachesToTheOldFile) {
-    // A process that starts while the restore holds the data file waits for it with the old file
-    // open; once the store closes, it attaches to that old file.
-    std::unique_ptr<ChildProcess> waiting;
-    restore_hooks::before_step = [&](std::string_view step) {
-        if (step != "copy") return;
-        waiting = std::make_unique<ChildProcess>(STORE_IN_CHILD.argv(data));
-        ASSERT_TRUE(waiting->wait_until_open(data));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its busy wait
-    };
+// SQLite copies into a database that uses the log only from one of the same page size. Backups of other
+// page sizes (an older data file, another tool's copy) are restored all the same, and so is every backup
+// into a data file that could not use the log; the pre-restore backup holds the data as it was.
+TEST_F(Restore, BringsBackBackupsOfAnyPageSizeIntoDataFilesWithAndWithoutTheLog) {
+    for (const int page_size : {512, 1024, 65536}) {
+        for (const bool wal : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "page size " << page_size << (wal ? ", WAL" : ", no WAL"));
+            const std::string name = std::to_string(page_size) + (wal ? "-wal" : "-delete");
+            const fs::path backup = dir / "chosen" / (name + ".db");
+            make_backup_file(backup);
+            shell(backup, "PRAGMA journal_mode = DELETE; PRAGMA page_size = " + std::to_string(page_size) +
+                              "; VACUUM;");
+            ASSERT_EQ(shell(backup, "PRAGMA page_size;"), std::to_string(page_size) + "\n");
+            db.reset();
+            open_store(dir / name / "quorvin_time_tracker.db");
+            if (!wal) db->conn()->prepare("PRAGMA journal_mode = DELETE").run();
 
-    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }), IN_USE);
-    EXPECT_EQ(waiting->read_line(), "ready");
-    waiting->send(STORE_IN_CHILD.count_input);
-    EXPECT_EQ(waiting->read_line(), "1");
-    expect_preserved();
+            const fs::path pre_restore = db->restore_database(backup, backups / name);
+
+            EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+            EXPECT_EQ(store_projects(*db), (std::vector<std::string>{"From the backup", "Second client"}));
+            EXPECT_EQ(contents(pre_restore), CURRENT_CONTENTS);
+            EXPECT_EQ(shell(data, "PRAGMA integrity_check;"), "ok\n");
+            EXPECT_EQ(shell(pre_restore, "PRAGMA integrity_check;"), "ok\n");
+            EXPECT_TRUE(temporary_files(dir.path()).empty());
+        }
+    }
 }
 
-TEST_F(Restore, LocksOutOtherProcessesUntilTheDataFileIsReplaced) {
-    // A process that tries to read while the restore copies waits for it and then sees the new data.
-    std::string seen_during_copy;
-    restore_hooks::before_step = [&](std::string_view step) {
-        if (step != "copy") return;
-        seen_during_copy = run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 200' " +
-                                       shell_quote(data.string()) + " 'SELECT count(*) FROM projects;' 2>&1");
-    };
-    db->restore_database(source, backups);
-    EXPECT_NE(seen_during_copy.find("database is locked"), std::string::npos) << seen_during_copy;
-}
-
+// What a failure at each step leaves: the data file and the store as they were, the store still
+// writable, no temporary file anywhere; a pre-restore backup only when it was completed before the
+// failure, and then a whole one.
 struct InjectedFailure {
     const char* name;
     const char* step;
+    std::function<void()> fail;
+    std::string message;  // what the restore reports
+    bool pre_restore_kept;
+};
+
+const InjectedFailure INJECTED_FAILURES[] = {
+    {"CopyFindsTheDiskFull", "copy", [] { throw sqlite::Error(13, "database or disk is full"); },
+     std::string(PRESERVED) + "database or disk is full", true},
+    {"PreRestoreBackupFails", "backup", [] { throw sqlite::Error(10, "disk I/O error"); },
+     "Backup failed: disk I/O error", false},
+    {"PreRestoreBackupCannotBeMoved", "backup",
+     [] {
+         throw fs::filesystem_error("cannot replace file", "pre-restore.db",
+                                    std::make_error_code(std::errc::no_space_on_device));
+     },
+     fs::filesystem_error("cannot replace file", "pre-restore.db",
+                          std::make_error_code(std::errc::no_space_on_device))
+         .what(),
+     false},
 };
 
 class RestoreStepFails : public Restore, public ::testing::WithParamInterface<InjectedFailure> {};
 
-TEST_P(RestoreStepFails, PreservesTheDataFileAndReopensTheStore) {
-    const fs::filesystem_error failure("cannot complete the step", data,
-                                       std::make_error_code(std::errc::no_space_on_device));
+TEST_P(RestoreStepFails, LeavesTheDataTheStoreAndTheFoldersAsTheyWere) {
     restore_hooks::before_step = [&](std::string_view step) {
-        if (step == GetParam().step) throw failure;
+        if (step == GetParam().step) GetParam().fail();
     };
-    EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }),
-              std::string(PRESERVED) + failure.what());
-    expect_preserved();
-    EXPECT_FALSE(fs::exists(data.parent_path() / "quorvin_time_tracker.restore.tmp"));
-    // The reopened store writes to the data file as before.
+    std::string message;
+    try {
+        db->restore_database(source, backups);
+        ADD_FAILURE() << "the restore succeeded";
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, GetParam().message);
+    restore_hooks::before_step = nullptr;
+
+    expect_nothing_changed();
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+    std::vector<fs::path> taken(fs::directory_iterator(backups), fs::directory_iterator{});
+    ASSERT_EQ(taken.size(), GetParam().pre_restore_kept ? 1u : 0u);
+    if (GetParam().pre_restore_kept) {
+        EXPECT_EQ(contents(taken.front()), CURRENT_CONTENTS);
+    }
+    // The lock is given up: the store and other processes write as before.
     insert_project(*db, "Added after the failure");
-    EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "2\n");
+    EXPECT_EQ(run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 1000' " + shell_quote(data.string()) +
+                          " \"INSERT INTO settings VALUES ('written', 'elsewhere'); SELECT count(*) FROM "
+                          "projects;\" 2>&1"),
+              "2\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Restore, RestoreStepFails,
-                         ::testing::Values(InjectedFailure{"Copy", "copy"},
-                                           InjectedFailure{"Rename", "rename"}),
+INSTANTIATE_TEST_SUITE_P(Restore, RestoreStepFails, ::testing::ValuesIn(INJECTED_FAILURES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Restore, FailsToCopyIntoAReadOnlyDataFolder) {
+TEST_F(Restore, FailsClearlyWhenTheDataFolderCannotHoldTheBackupsTemporaryFile) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
     fs::permissions(data.parent_path(),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const std::string message = message_of<DatabaseError>([&] { db->restore_database(source, backups); });
+    const std::string message =
+        message_of<fs::filesystem_error>([&] { db->restore_database(source, backups); });
     fs::permissions(data.parent_path(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_TRUE(message.starts_with(PRESERVED)) << message;
     EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-    expect_preserved();
+    expect_nothing_changed();
+    EXPECT_TRUE(fs::is_empty(backups));
 }
 
-// Where the restore temporary file goes, shown by a folder standing in its way.
-struct TemporaryName {
+// What a backup or restore that was cut short left beside the data file (a backup still under its
+// temporary name, or the copy that earlier versions renamed into the data file's place) is removed when
+// the store next opens; names that merely look alike are not the application's and stay.
+struct LeftOver {
     const char* name;
     const char* data_file;
-    const char* temporary;
+    const char* left_over;
 };
 
-const TemporaryName TEMPORARY_NAMES[] = {
-    {"ExtensionReplaced", "quorvin_time_tracker.db", "quorvin_time_tracker.restore.tmp"},
-    {"OnlyTheLastExtension", "time.tracker.sqlite", "time.tracker.restore.tmp"},
-    {"NoExtension", "timedata", "timedata.restore.tmp"},
-    {"LeadingDotIsNoExtension", ".timedata", ".timedata.restore.tmp"},
+const LeftOver LEFT_OVERS[] = {
+    {"UnfinishedBackup", "quorvin_time_tracker.db", ".quorvin_time_tracker.db.backup.k3x9q2.tmp"},
+    {"EarlierRestoreCopy", "quorvin_time_tracker.db", "quorvin_time_tracker.restore.tmp"},
+    {"EarlierRestoreCopyOnlyTheLastExtension", "time.tracker.sqlite", "time.tracker.restore.tmp"},
+    {"EarlierRestoreCopyNoExtension", "timedata", "timedata.restore.tmp"},
+    {"EarlierRestoreCopyLeadingDotIsNoExtension", ".timedata", ".timedata.restore.tmp"},
 };
 
-class RestoreTemporaryFile : public Restore, public ::testing::WithParamInterface<TemporaryName> {};
+class UnfinishedFiles : public ::testing::TestWithParam<LeftOver> {};
 
-TEST_P(RestoreTemporaryFile, InTheWayMakesTheCopyFailAndIsLeftAlone) {
-    db.reset();
-    open_store(dir / "other data" / GetParam().data_file);
-    const fs::path blocker = data.parent_path() / GetParam().temporary;
-    fs::create_directory(blocker);
+TEST_P(UnfinishedFiles, AreRemovedWhenTheStoreOpensAndLookAlikesStay) {
+    TempDir dir;
+    const std::string data_name = GetParam().data_file;
+    const fs::path data = dir / data_name;
+    { TimeTrackerDB first(data); }
+    write_file(dir / GetParam().left_over, "half a copy");
+    const std::vector<std::string> look_alikes = {
+        ".other.db.backup.k3x9q2.tmp",           "." + data_name + ".backup.tmp",
+        "." + data_name + ".backup.k3x9q2x.tmp", "." + data_name + ".backup.K3X9Q2.tmp",
+        data_name + ".backup.k3x9q2.tmp",        "notes.restore.tmp.txt"};
+    for (const auto& name : look_alikes)
+        write_file(dir / name, "not ours");
 
-    const std::string message = message_of<DatabaseError>([&] { db->restore_database(source, backups); });
-    EXPECT_TRUE(message.starts_with(PRESERVED)) << message;
-    EXPECT_NE(message.find(blocker.string()), std::string::npos) << message;
-    expect_preserved();
-    EXPECT_TRUE(fs::is_directory(blocker));
+    TimeTrackerDB db(data);
+
+    EXPECT_FALSE(fs::exists(dir / GetParam().left_over));
+    for (const auto& name : look_alikes)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Restore, RestoreTemporaryFile, ::testing::ValuesIn(TEMPORARY_NAMES),
+INSTANTIATE_TEST_SUITE_P(Restore, UnfinishedFiles, ::testing::ValuesIn(LEFT_OVERS),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Restore, ReplacesAStaleTemporaryFileOfAnInterruptedRestore) {
-    write_file(data.parent_path() / "quorvin_time_tracker.restore.tmp", "half a copy");
-    db->restore_database(source, backups);
-    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
-    EXPECT_TRUE(temporary_files(data).empty());
-}
 
 TEST_F(Restore, OfAClosedStoreFailsBeforeAnythingHappens) {
     db->close();
@@ -904,30 +1053,11 @@ TEST_F(Restore, PreRestoreBackupThatCannotBeWrittenEndsTheRestoreWithTheStoreUsa
     write_file(dir / "not a folder", "");
     EXPECT_THROW(db->restore_database(source, dir / "not a folder"), fs::filesystem_error);
     expect_nothing_changed();
-    // The store let go of the data file again: another process can use it.
-    auto holder = start_holder(STORE_IN_CHILD, data);
-    holder->send(STORE_IN_CHILD.count_input);
-    EXPECT_EQ(holder->read_line(), "1");
-}
-
-// ---- copying with file times ----------------------------------------------------------------------
-
-TEST(CopyFileWithTimes, KeepsContentAndBothTimes) {
-    TempDir dir;
-    write_file(dir / "from.db", std::string("\0binary\xff content", 16));
-    const struct timespec times[2] = {{1'600'000'000, 123'456'789}, {1'500'000'000, 987'654'321}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "from.db").c_str(), times, 0), 0);
-
-    platform::copy_file_with_times(dir / "from.db", dir / "to.db");
-
-    struct stat copy {};  // before anything reads the copy and moves its access time
-    ASSERT_EQ(stat((dir / "to.db").c_str(), &copy), 0);
-    EXPECT_EQ(read_file(dir / "to.db"), read_file(dir / "from.db"));
-    EXPECT_EQ(copy.st_atim.tv_sec, times[0].tv_sec);
-    EXPECT_EQ(copy.st_atim.tv_nsec, times[0].tv_nsec);
-    EXPECT_EQ(copy.st_mtim.tv_sec, times[1].tv_sec);
-    EXPECT_EQ(copy.st_mtim.tv_nsec, times[1].tv_nsec);
-    EXPECT_THROW(platform::copy_file_with_times(dir / "from.db", dir / "to.db"), fs::filesystem_error);
+    // The store gave up its lock again: another process writes.
+    EXPECT_EQ(run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 1000' " + shell_quote(data.string()) +
+                          " \"INSERT INTO settings VALUES ('written', 'elsewhere'); SELECT count(*) FROM "
+                          "settings;\" 2>&1"),
+              "6\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,10 @@ protected:
 };
 
 TEST_F(FullDisk, EveryChangeIsRefusedClearlyAndLosesNothingThenWorksAgain) {
+    // An earlier export and a backup to restore, the latter on a disk with room.
+    fs::create_directories(mount_point / "Exports");
+    std::ofstream(mount_point / "Exports" / "report.csv") << "an earlier export";
+    const fs::path chosen = db->create_backup(dir / "chosen" / "backup.db");
     fill();
     const std::string settings = db->get_setting("idle_minutes");
 
@@ -119,6 +124,18 @@ TEST_F(FullDisk, EveryChangeIsRefusedClearlyAndLosesNothingThenWorksAgain) {
               std::errc::no_space_on_device);
     EXPECT_EQ(file_error([&] { export_pdf(mount_point / "Exports" / "report.pdf", report()); }),
               std::errc::no_space_on_device);
+    EXPECT_EQ(outcome([&] { db->restore_database(chosen, mount_point / "Backups"); }),
+              "DatabaseError: Backup failed: database or disk is full");
+
+    // No file half-written: the earlier export is whole, and no backup, export or temporary file was left.
+    std::vector<std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(mount_point)) {
+        if (item.is_regular_file() && item.path() != filler) files.push_back(item.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"quorvin_time_tracker.db", "quorvin_time_tracker.db-shm",
+                                               "quorvin_time_tracker.db-wal", "report.csv"}));
+    EXPECT_EQ(testing::read_file(mount_point / "Exports" / "report.csv"), "an earlier export");
 
     // Nothing lost or half-written: the same entries, the timer still running, the setting unchanged.
     EXPECT_EQ(entries(), before);

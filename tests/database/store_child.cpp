@@ -13,6 +13,9 @@
 //                              left running is stopped first. Before each step it prints what it begins
 //                              ("start N", "stop N", "add N", "restore") and after it what is done
 //                              ("started N", "stopped N", "added N", "restored").
+//   writes TAG STOP_FILE       until STOP_FILE exists, as short processes do one after the other: opens
+//                              the store, adds an entry to project 1 with the notes "TAG N", closes the
+//                              store and prints "saved TAG N"; a refusal ends it.
 // A refused operation prints "ValidationError: MESSAGE" or "DatabaseError: MESSAGE". Exit status 0
 // when an outcome was printed, 2 for a bad command line.
 #include <chrono>
@@ -79,9 +82,28 @@ std::int64_t operation_number(const std::string& notes) {
     }
 }
 
+// Each entry is written by a store of its own, opened and closed again, as a quick action does.
+void writes(const fs::path& file, const std::string& tag, const fs::path& stop) {
+    for (std::int64_t n = 1; !fs::exists(stop); ++n) {
+        const std::string notes = tag + " " + std::to_string(n);
+        quorvin::TimeTrackerDB db(file);
+        db.add_entry({.project_id = 1, .entry_date = "2024-05-06", .hours = "0.25", .notes = notes});
+        say("saved " + notes);
+    }
+}
+
 int run(int argc, char** argv) {
     using namespace quorvin;
     if (argc < 4) return 2;
+    if (std::string(argv[3]) == "writes") {
+        if (argc != 6) return 2;
+        try {
+            writes(argv[1], argv[4], argv[5]);
+        } catch (const std::exception& error) {
+            std::cout << "Error: " << error.what() << std::endl;
+        }
+        return 0;
+    }
     TimeTrackerDB db(argv[1]);
     const std::chrono::system_clock::time_point start_at{std::chrono::milliseconds(std::stoll(argv[2]))};
     std::this_thread::sleep_until(start_at);

@@ -137,6 +137,22 @@ TEST_F(StoreCore, CreatesMissingParentFoldersAndKeepsThePathAsGiven) {
     EXPECT_TRUE(std::filesystem::exists(nested));
 }
 
+// Names that SQLite would read as a URI or as a database in memory, whose data would then vanish at the
+// end of the process, are file names like any other.
+TEST_F(StoreCore, NamesThatLookLikeAUriOrAMemoryDatabaseAreFilesInTheWorkingFolder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const char* name : {"file:data.db?mode=memory", ":memory:", "file:"}) {
+        SCOPED_TRACE(name);
+        {
+            TimeTrackerDB db(name);
+            db.transaction([](Transaction& tx) { insert_project(tx, 1, "Kept"); });
+        }
+        EXPECT_EQ(sqlite3_shell(dir / name, "SELECT name FROM projects;"), "Kept\n");
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST_F(StoreCore, ParentThatIsAFileFailsWithAFileSystemError) {
     testing::write_file(dir / "plain", "x");
     EXPECT_THROW(TimeTrackerDB(dir / "plain" / "data.db"), std::filesystem::filesystem_error);

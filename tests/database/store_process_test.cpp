@@ -238,6 +238,77 @@ TEST_F(Processes, StopGivesUpWhenTheLockIsHeldBeyondTheBusyTimeout) {
     EXPECT_TRUE(db->get_entry(db->stop_timer()));
 }
 
+// ---- restores beside other processes -----------------------------------------------------------------
+
+// The notes of every entry in a data file (or a backup), after checking that the file is intact and
+// holds the application's tables.
+std::set<std::string> entry_notes(const std::filesystem::path& file) {
+    sqlite::Connection conn(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+    auto check = conn.prepare("PRAGMA integrity_check");
+    EXPECT_TRUE(check.step() && check.column_text(0) == "ok") << file;
+    auto tables = conn.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('projects', 'time_entries', "
+        "'active_timer', 'settings', 'seed_imports')");
+    EXPECT_TRUE(tables.step() && tables.column_int64(0) == 5) << file;
+    std::set<std::string> notes;
+    auto entries = conn.prepare("SELECT notes FROM time_entries");
+    while (entries.step())
+        notes.insert(entries.column_text(0));
+    return notes;
+}
+
+// Restores of a backup while two loops of short processes (each opens the store, adds an entry and
+// closes it again, as a quick action does) keep writing. Every entry reported saved is in the data file
+// or in a pre-restore backup, no writer is refused, and every file passes the integrity check.
+// QUORVIN_RESTORE_RACES sets the number of restores (20 by default).
+TEST_F(Processes, RestoresLoseNothingThatShortProcessesSavedMeanwhile) {
+    ASSERT_EQ(project("Acme"), 1);
+    const auto backup = dir / "chosen" / "backup.db";
+    db->create_backup(backup);
+    const auto backups = dir / "Backups";
+    const auto stop = dir / "stop";
+    const std::uint64_t restores = env_number("QUORVIN_RESTORE_RACES", 20);
+    std::mt19937_64 random(std::random_device{}());
+
+    std::vector<std::unique_ptr<Child>> writers;
+    for (const char* tag : {"a", "b"}) {
+        writers.push_back(std::make_unique<Child>(
+            std::vector<std::string>{file.string(), "0", "writes", tag, stop.string()},
+            dir / (std::string(tag) + ".out")));
+    }
+    for (std::uint64_t i = 0; i < restores; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+        try {
+            db->restore_database(backup, backups);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "restore " << i + 1 << " failed: " << error.what();
+            break;
+        }
+    }
+    testing::write_file(stop, "");
+
+    std::vector<std::string> saved;
+    for (auto& writer : writers) {
+        std::istringstream lines(writer->finish());
+        for (std::string line; std::getline(lines, line);) {
+            ASSERT_TRUE(line.starts_with("saved ")) << line;
+            saved.push_back(line.substr(6));
+        }
+    }
+    std::set<std::string> kept = entry_notes(file);
+    std::size_t pre_restores = 0;
+    for (const auto& item : std::filesystem::directory_iterator(backups)) {
+        ++pre_restores;
+        kept.merge(entry_notes(item.path()));
+    }
+    EXPECT_EQ(pre_restores, restores);
+    for (const auto& notes : saved)
+        EXPECT_TRUE(kept.contains(notes)) << "saved and lost: " << notes;
+    EXPECT_GT(saved.size(), 0u);
+    std::cout << "restore races: " << restores << " restores, " << saved.size() << " entries saved meanwhile"
+              << std::endl;
+}
+
 // ---- crash cycles -----------------------------------------------------------------------------------
 
 // What the tests compare of a data file after a crash: every entry's columns, and the timer row.
@@ -339,6 +410,14 @@ TEST_F(Processes, KilledAtRandomMomentsTheWorkerLosesAndDuplicatesNothing) {
 
         const StoreState after = read_state(file);
         ASSERT_EQ(after.integrity, "ok");
+        // Once the next process has opened the file, nothing of a cut-short backup or restore is left,
+        // and every backup there is whole.
+        { TimeTrackerDB next(file); }
+        for (const auto& item : std::filesystem::recursive_directory_iterator(dir.path())) {
+            const std::string name = item.path().filename().string();
+            ASSERT_FALSE(name.ends_with(".tmp") || name.ends_with("-journal")) << item.path();
+            if (name.ends_with(".db") && item.path() != file) entry_notes(item.path());
+        }
         // No earlier entry lost or changed.
         for (const auto& [id, row] : before.entries) {
             const auto found = after.entries.find(id);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "busy_file.h"
+#include "file_size_limit.h"
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -221,20 +221,39 @@ TEST(CsvExportTest, FailuresCarryTheSystemErrorAndThePath) {
     EXPECT_EQ(read_file(blocker), "keep");
 }
 
-TEST(CsvExportTest, OpeningFailureLeavesTheExistingFileUnchanged) {
+// A write that fails half-way leaves the earlier file as it was and no partial file beside it.
+TEST(CsvExportTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
     TempDir dir;
-    const fs::path path = dir / "busy.csv";
-    const quorvin::testing::BusyExecutable busy(path);
-    if (!busy.ready()) GTEST_SKIP() << "cannot make a file busy here";
-    const std::string before = read_file(path);
+    const fs::path path = dir / "report.csv";
+    quorvin::testing::write_file(path, "an earlier export");
     try {
-        export_csv(path, std::vector<ReportRow>{grouped_row()});
-        ADD_FAILURE() << "opened a busy file";
+        const quorvin::testing::FileSizeLimit limit(4096);
+        export_csv(path, std::vector<ReportRow>(1000, detailed_row()));
+        ADD_FAILURE() << "the export went through";
     } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code(), std::make_error_code(std::errc::text_file_busy));
+        EXPECT_EQ(error.code(), std::make_error_code(std::errc::file_too_large));
         EXPECT_EQ(error.path1(), path);
     }
-    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(read_file(path), "an earlier export");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+}
+
+// A link at the path is replaced by the export, never written through: the file it points to, outside
+// the folder, stays as it was, and a dangling link creates nothing where it points.
+TEST(CsvExportTest, ReplacesALinkInsteadOfWritingThroughIt) {
+    TempDir dir;
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "Exports");
+    quorvin::testing::write_file(dir / "outside" / "keep.txt", "someone else's file");
+    fs::create_symlink(dir / "outside" / "keep.txt", dir / "Exports" / "linked.csv");
+    fs::create_symlink(dir / "outside" / "missing.csv", dir / "Exports" / "dangling.csv");
+    for (const char* name : {"linked.csv", "dangling.csv"}) {
+        export_csv(dir / "Exports" / name, std::vector<ReportRow>{grouped_row()});
+        EXPECT_FALSE(fs::is_symlink(dir / "Exports" / name)) << name;
+        EXPECT_EQ(read_file(dir / "Exports" / name).substr(3, 5), "Date,") << name;
+    }
+    EXPECT_EQ(read_file(dir / "outside" / "keep.txt"), "someone else's file");
+    EXPECT_FALSE(fs::exists(dir / "outside" / "missing.csv"));
 }
 
 }  // namespace

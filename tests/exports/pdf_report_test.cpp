@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "busy_file.h"
 #include "exports/pdf_writer.h"
+#include "file_size_limit.h"
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -364,6 +364,17 @@ TEST(PdfReportFileTest, WritesExactlyTheBuiltDocumentAndReplacesAnOldFile) {
               _build_pdf(report_page_streams(rows, "Custom", "Sub", generation_stamp(when))));
 }
 
+// The error code of a file-system error thrown by `body`, or none.
+template <typename Body>
+std::error_code file_error(Body&& body) {
+    try {
+        body();
+    } catch (const fs::filesystem_error& error) {
+        return error.code();
+    }
+    return {};
+}
+
 TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
     TempDir dir;
     const fs::path blocker = dir / "blocker";
@@ -390,14 +401,26 @@ TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
     EXPECT_EQ(read_file(blocker), "keep");
     EXPECT_TRUE(fs::is_empty(folder));
 
-    // The document is complete before the file is opened, so a failed open changes nothing.
-    const fs::path busy_path = dir / "busy.pdf";
-    const quorvin::testing::BusyExecutable busy(busy_path);
-    if (busy.ready()) {
-        const std::string before = read_file(busy_path);
-        EXPECT_THROW(export_pdf(busy_path, awkward_rows(3)), fs::filesystem_error);
-        EXPECT_EQ(read_file(busy_path), before);
+    // A write that fails half-way leaves the earlier file as it was and no partial file beside it.
+    const fs::path earlier = dir / "earlier.pdf";
+    quorvin::testing::write_file(earlier, "an earlier export");
+    {
+        const quorvin::testing::FileSizeLimit limit(4096);
+        EXPECT_EQ(file_error([&] { export_pdf(earlier, awkward_rows(200)); }), std::errc::file_too_large);
     }
+    EXPECT_EQ(read_file(earlier), "an earlier export");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 3);
+}
+
+// A link at the path is replaced by the export, never written through.
+TEST(PdfReportFileTest, ReplacesALinkInsteadOfWritingThroughIt) {
+    TempDir dir;
+    quorvin::testing::write_file(dir / "keep.txt", "someone else's file");
+    fs::create_symlink(dir / "keep.txt", dir / "report.pdf");
+    export_pdf(dir / "report.pdf", awkward_rows(3));
+    EXPECT_FALSE(fs::is_symlink(dir / "report.pdf"));
+    EXPECT_TRUE(read_file(dir / "report.pdf").starts_with("%PDF-1.4\n"));
+    EXPECT_EQ(read_file(dir / "keep.txt"), "someone else's file");
 }
 
 }  // namespace

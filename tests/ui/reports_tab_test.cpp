@@ -448,6 +448,32 @@ TEST_F(ReportsTab, ExportFailuresNameThePath) {
     EXPECT_NE(dialogs.calls[0].text.find("Quorvin Software"), std::string::npos) << dialogs.calls[0].text;
 }
 
+// The data file and SQLite's files beside it are never written over, whatever name reaches them.
+TEST_F(ReportsTab, ExportsRefuseTheDataFileAndItsCompanionFiles) {
+    app->run_report();
+    const fs::path data = store.db.path();
+    fs::create_symlink(data, home / "looks like a report.csv");
+    const std::string before = run_command("sqlite3 " + shell_quote(data.string()) + " .dump");
+    const std::vector<fs::path> targets = {data, data.string() + "-wal", data.string() + "-shm",
+                                           home / "looks like a report.csv"};
+    for (const fs::path& target : targets) {
+        dialogs.files = {QString::fromStdString(target.string()), QString::fromStdString(target.string())};
+        dialogs.calls.clear();
+        app->export_report_csv();
+        app->export_report_pdf();
+        const std::string text =
+            target.string() + " is the open data file or one of its companion files. Choose another name.";
+        EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{
+                                     {app.get(), "save_file", "Export report as CSV", ""},
+                                     {app.get(), "error", "Export failed", text},
+                                     {app.get(), "save_file", "Export report as PDF", ""},
+                                     {app.get(), "error", "Export failed", text},
+                                 }));
+    }
+    EXPECT_EQ(run_command("sqlite3 " + shell_quote(data.string()) + " .dump"), before);
+    EXPECT_EQ(store.db.query_entries().size(), 3u);
+}
+
 TEST_F(ReportsTab, SubtitleShowsTheFiltersAsTheyStand) {
     set_filters("", "2024-05-31", "Date");
     EXPECT_EQ(app->_report_subtitle(), " to 2024-05-31 | Date view");

@@ -296,15 +296,17 @@ TEST_F(SettingsTab, FailedBackupsAndRestoresShowTheStoresMessage) {
     write_file(text_file, "not a database");
     const fs::path blocker = home / "blocker";
     write_file(blocker, "");
-    dialogs.files = {qpath(text_file), qpath(blocker / "sub" / "b.db"), qpath(data_file()), qpath(text_file)};
+    dialogs.files = {qpath(text_file), qpath(blocker / "sub" / "b.db"), qpath(data_file()), qpath(text_file),
+                     qpath(data_file())};
     dialogs.answers = {true, true};
 
     app->backup_database();
     app->backup_database();
     app->restore_database();
     app->restore_database();
+    app->backup_database();
 
-    ASSERT_EQ(dialogs.calls.size(), 10u);
+    ASSERT_EQ(dialogs.calls.size(), 12u);
     EXPECT_EQ(dialogs.calls[1],
               (DialogCall{app.get(), "error", "Backup failed", "Backup failed: file is not a database"}));
     EXPECT_EQ(dialogs.calls[3].title, "Backup failed");
@@ -314,13 +316,17 @@ TEST_F(SettingsTab, FailedBackupsAndRestoresShowTheStoresMessage) {
     EXPECT_EQ(dialogs.calls[9].title, "Restore failed");
     EXPECT_EQ(dialogs.calls[9].text.rfind("The selected file is not a readable SQLite database: ", 0), 0u)
         << dialogs.calls[9].text;
+    EXPECT_EQ(dialogs.calls[11], (DialogCall{app.get(), "error", "Backup failed",
+                                             "Backup failed: the chosen file is the open data file or one of "
+                                             "its companion files; choose another name"}));
     EXPECT_EQ(read_file(text_file), "not a database");
     EXPECT_TRUE(fs::is_empty(backups_folder()));
     EXPECT_EQ(store.db.list_projects().size(), 1u);
 }
 
-// Another process of the application has the data file open: the restore is refused and nothing changes.
-TEST_F(SettingsTab, RestoreWhileAnotherProcessHoldsTheDataFileChangesNothing) {
+// Another process of the application has the data file open: the restore goes through, and that
+// process reads the restored data through the connection it has.
+TEST_F(SettingsTab, RestoreBesideAnotherProcessGoesThroughAndThatProcessSeesTheRestoredData) {
     const fs::path backup = home / "b.db";
     store.db.create_backup(backup);
     store.add_project("Beta", "");
@@ -337,23 +343,17 @@ TEST_F(SettingsTab, RestoreWhileAnotherProcessHoldsTheDataFileChangesNothing) {
     app->restore_database();
 
     ASSERT_EQ(dialogs.calls.size(), 3u);
-    EXPECT_EQ(
-        dialogs.calls[2],
-        (DialogCall{app.get(), "error", "Restore failed",
-                    "Restore failed; the current database was preserved: the data file is in use by another "
-                    "program; close other Quorvin Time Tracker windows and quick actions and try again"}));
-    EXPECT_EQ(store.db.list_projects().size(), 2u);
-    EXPECT_EQ(app->report_project_combo->choices().size(), 3);
-    EXPECT_TRUE(fs::is_empty(backups_folder()));
+    EXPECT_EQ(dialogs.calls[2].title, "Restore complete");
+    EXPECT_EQ(store.db.list_projects().size(), 1u);
+    EXPECT_EQ(app->report_project_combo->choices().size(), 2);
 
-    // The other process still reads the same, unreplaced file.
     holder.write("count\n");
     ASSERT_TRUE(holder.waitForReadyRead(10000));
-    EXPECT_EQ(holder.readLine().trimmed(), "2");
+    EXPECT_EQ(holder.readLine().trimmed(), "1");
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_EQ(holder.exitCode(), 0);
-    EXPECT_EQ(shell(data_file(), "SELECT count(*) FROM projects;"), "2\n");
+    EXPECT_EQ(shell(data_file(), "SELECT count(*) FROM projects; PRAGMA integrity_check;"), "1\nok\n");
 }
 
 }  // namespace
