@@ -27,6 +27,7 @@
 #include <QValueAxis>
 
 #include "exports/output_file.h"
+#include "platform/replacement_file.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -264,9 +265,9 @@ void ReportChart::save(const std::filesystem::path& path) const {
     buffer.close();
 
     create_parent_folders(path);
-    OutputFile file(path);
+    ReplacementFile file(path);
     file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    file.close();
+    file.commit();
 }
 
 }  // namespace quorvin
