@@ -47,6 +47,9 @@ public:
         throw std::runtime_error((title + ": " + text).toStdString());
     }
     bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    int choose(QWidget*, const QString&, const QString&, const QStringList&, int, int escape) override {
+        return escape;
+    }
     std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
         return std::nullopt;
     }

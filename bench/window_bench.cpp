@@ -41,6 +41,10 @@ public:
         fail();
         return false;
     }
+    int choose(QWidget*, const QString&, const QString&, const QStringList&, int, int) override {
+        fail();
+        return -1;
+    }
     std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
         fail();
         return std::nullopt;

@@ -125,7 +125,10 @@ public:
     // Active timer
     void start_timer(const TimerStart& timer, std::optional<Instant> now = std::nullopt);
     std::optional<TimerRecord> active_timer(std::optional<Instant> now = std::nullopt);
-    std::int64_t stop_timer(std::optional<Instant> now = std::nullopt);
+    // Saves the running timer as an entry ending at `now`. With `started_at`, only the timer of that
+    // run is stopped: when another one has replaced it, nothing is written (ValidationError).
+    std::int64_t stop_timer(std::optional<Instant> now = std::nullopt,
+                            const std::optional<std::string>& started_at = std::nullopt);
     void discard_timer();
 
     // Settings

@@ -29,6 +29,9 @@ constexpr std::string_view INSERT_TIMED_ENTRY =
 
 constexpr std::string_view DELETE_TIMER = "DELETE FROM active_timer";
 
+constexpr char TIMER_REPLACED[] =
+    "The timer was stopped and another one started in the meantime; nothing was saved.";
+
 // Whole seconds from `from` to `to`, the fraction dropped toward zero.
 std::int64_t whole_seconds_between(Instant from, Instant to) {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
@@ -104,7 +107,7 @@ std::optional<TimerRecord> TimeTrackerDB::active_timer(std::optional<Instant> no
     return record;
 }
 
-std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now) {
+std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now, const std::optional<std::string>& run) {
     const Instant end = now.value_or(std::chrono::system_clock::now());
     return transaction([&](Transaction& tx) {
         // Unlike the lazily begun scope, this transaction takes the write lock before it reads the
@@ -121,6 +124,8 @@ std::int64_t TimeTrackerDB::stop_timer(std::optional<Instant> now) {
             notes = timer.column_text(3);
             billable = timer.column_int64(4);
         }
+        // Checked under the write lock, so no other process can swap the timer after this test.
+        if (run && started_at != *run) throw ValidationError(TIMER_REPLACED);
         const std::optional<Instant> start = parse_timestamp(started_at);
         if (!start) reject_unreadable_start(started_at);
         const std::optional<std::string> entry_date = local_date_of(*start);

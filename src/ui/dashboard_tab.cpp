@@ -126,7 +126,7 @@ QDate TimeTrackerApp::_week_start(const QDate& day) {
 }
 
 void TimeTrackerApp::refresh_dashboard() {
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     const QDate monday = _week_start(today);
     const std::string today_text = utf8(today.toString(Qt::ISODate));
 

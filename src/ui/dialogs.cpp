@@ -1,9 +1,13 @@
 // The Qt implementation of the dialogs seam and the helpers it shares with other implementations.
 #include "ui/dialogs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -58,6 +62,24 @@ void QtDialogs::error(QWidget* owner, const QString& title, const QString& text)
 bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
     return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
+}
+
+int QtDialogs::choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
+                      int default_button, int escape_button) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner);
+    std::vector<QPushButton*> added;
+    // One role for all of them: the box would otherwise order the buttons by the platform's habits.
+    for (const QString& label : buttons)
+        added.push_back(box.addButton(label, QMessageBox::ActionRole));
+    const auto button = [&](int index) -> QPushButton* {
+        return index >= 0 && index < static_cast<int>(added.size()) ? added[static_cast<std::size_t>(index)]
+                                                                    : nullptr;
+    };
+    if (QPushButton* chosen = button(default_button)) box.setDefaultButton(chosen);
+    if (QPushButton* chosen = button(escape_button)) box.setEscapeButton(chosen);
+    box.exec();
+    const auto pressed = std::find(added.begin(), added.end(), box.clickedButton());
+    return pressed == added.end() ? escape_button : static_cast<int>(pressed - added.begin());
 }
 
 std::optional<QString> QtDialogs::open_file(QWidget* owner, const QString& title,

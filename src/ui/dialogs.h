@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -36,6 +37,11 @@ public:
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     // True only when the user answered yes.
     virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A question answered by one of `buttons`, given in their order from left to right: the index of
+    // the button pressed. Enter presses `default_button`; Escape or closing the box gives
+    // `escape_button`.
+    virtual int choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
+                       int default_button, int escape_button) = 0;
     // The chosen path, or nullopt when the dialog was cancelled.
     virtual std::optional<QString> open_file(QWidget* owner, const QString& title,
                                              const FileDialogOptions& options) = 0;
@@ -50,6 +56,8 @@ public:
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    int choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
+               int default_button, int escape_button) override;
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const FileDialogOptions& options) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,

@@ -176,7 +176,7 @@ QString TimeTrackerApp::entry_view() const {
 }
 
 void TimeTrackerApp::_set_entry_dates() {
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     const QString view = entry_view();
     QDate from;
     if (view == QLatin1String("Today")) {

@@ -1,11 +1,13 @@
 // The GUI's edge between the store's UTF-8 texts and Qt's strings.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,12 @@ inline QStringList qs_list(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
         list << qs(text);
     return list;
+}
+
+// An instant in the computer's local time.
+inline QDateTime local_date_time(std::chrono::system_clock::time_point instant) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
 }
 
 }  // namespace quorvin

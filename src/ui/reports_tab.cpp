@@ -164,7 +164,7 @@ void export_report_chart(TimeTrackerApp& app) {
 
 void TimeTrackerApp::_build_reports() {
     auto* page = static_cast<QVBoxLayout*>(reports_page->layout());
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
 
     // Filter row.
     auto* filters = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,8 +74,9 @@ void TimeTrackerApp::_build_settings() {
     settings_currency_edit = new QLineEdit;
     settings_idle_minutes_edit = new QLineEdit;
     settings_idle_action_combo = new ChoiceList;
+    // "ask" lets the user keep or discard the idle time when it happens.
     settings_idle_action_combo->set_choices(
-        {QStringLiteral("notify"), QStringLiteral("stop"), QStringLiteral("ignore")});
+        {QStringLiteral("notify"), QStringLiteral("stop"), QStringLiteral("ignore"), QStringLiteral("ask")});
     const std::pair<QString, QWidget*> rows[] = {
         {QStringLiteral("Default billing rate"), settings_rate_edit},
         {QStringLiteral("Default currency"), settings_currency_edit},
@@ -89,6 +91,10 @@ void TimeTrackerApp::_build_settings() {
         grid->addWidget(field, row, 1);
         ++row;
     }
+    // Has its own text, so it needs no label of the first column.
+    settings_keep_running_check =
+        new QCheckBox(QStringLiteral("Keep running in the status area when the window is closed"));
+    grid->addWidget(settings_keep_running_check, row++, 1);
     save_settings_button = new QPushButton(QStringLiteral("Save settings"));
     set_style_class(save_settings_button, "Accent.TButton");
     connect(save_settings_button, &QPushButton::clicked, this, &TimeTrackerApp::save_settings);
@@ -134,6 +140,7 @@ void TimeTrackerApp::load_settings() {
     }
     const auto& [key, fallback] = SETTING_FIELDS[3];
     settings_idle_action_combo->set_text(qs(db.get_setting(key, fallback)));
+    settings_keep_running_check->setChecked(db.get_setting(KEEP_RUNNING_SETTING, "0") == "1");
 }
 
 void TimeTrackerApp::save_settings() {
@@ -142,6 +149,7 @@ void TimeTrackerApp::save_settings() {
     std::vector<std::pair<std::string, std::string>> values;
     for (std::size_t i = 0; i < std::size(texts); ++i)
         values.emplace_back(SETTING_FIELDS[i].first, utf8(texts[i]));
+    values.emplace_back(KEEP_RUNNING_SETTING, settings_keep_running_check->isChecked() ? "1" : "0");
     try {
         db.set_settings(values);
     } catch (const ValidationError& error) {

@@ -14,9 +14,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "database/errors.h"
 #include "paths/paths.h"
+#include "quick_actions/quick_start.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
+#include "ui/status_icon.h"
 #include "ui/style.h"
 
 namespace quorvin {
@@ -46,7 +49,10 @@ void set_filter_choices(ChoiceList* filter, const QString& all, const QStringLis
 }  // namespace
 
 TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
-    : QMainWindow(nullptr), db(store), dialogs(box_dialogs) {
+    : QMainWindow(nullptr),
+      clock([] { return std::chrono::system_clock::now(); }),
+      db(store),
+      dialogs(box_dialogs) {
     setWindowTitle(QStringLiteral("%1 - %2").arg(qs(APP_NAME), qs(PUBLISHER)));
     resize(1180, 790);
     setMinimumSize(980, 680);
@@ -77,8 +83,10 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     _build_timer_bar();
 
     _build_tabs();
+    tick_watch.day = today();
 
     refresh_all();
+    _build_status_icon();
 
     tick_timer = new QTimer(this);
     tick_timer->setSingleShot(true);
@@ -91,7 +99,10 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     idle_timer->start(IDLE_FIRST_MS);
 }
 
-TimeTrackerApp::~TimeTrackerApp() = default;
+TimeTrackerApp::~TimeTrackerApp() {
+    // The quick start has no owner window; it must not outlive the store's user.
+    delete quick_start_.data();
+}
 
 TimeTrackerApp::UnplacedLists::~UnplacedLists() {
     for (QWidget* list : lists) {
@@ -183,13 +194,19 @@ void TimeTrackerApp::_build_tabs() {
 }
 
 void TimeTrackerApp::refresh_all() {
+    refresh_views();
+    load_settings();
+    const std::optional<TimerRecord> timer = db.active_timer();
+    set_status(timer ? QStringLiteral("Timer recovered and running") : QStringLiteral("Ready"));
+    _follow_timer(timer);
+}
+
+void TimeTrackerApp::refresh_views() {
     refresh_projects();
     refresh_timer_projects();
     refresh_entries();
     refresh_dashboard();
-    load_settings();
     run_report(true);
-    set_status(db.active_timer() ? QStringLiteral("Timer recovered and running") : QStringLiteral("Ready"));
 }
 
 void TimeTrackerApp::refresh_timer_projects() {
@@ -253,8 +270,59 @@ void TimeTrackerApp::on_close() {
 }
 
 void TimeTrackerApp::closeEvent(QCloseEvent* event) {
+    if (!closing_ && status_icon != nullptr && status_icon->available() && _keeps_running()) {
+        // The status icon's "Quit" (or "File" > "Exit") ends the program instead.
+        event->ignore();
+        hide();
+        return;
+    }
     event->accept();
     on_close();
+}
+
+bool TimeTrackerApp::_keeps_running() {
+    try {
+        return db.get_setting(KEEP_RUNNING_SETTING, "0") == "1";
+    } catch (const DatabaseError&) {
+        return false;  // a store that cannot be read is closed as usual
+    }
+}
+
+void TimeTrackerApp::show_window() {
+    if (closing_) return;
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+QDate TimeTrackerApp::today() const {
+    return local_date_time(clock()).date();
+}
+
+void TimeTrackerApp::_build_status_icon() {
+    status_icon = new StatusIcon(system_tray_icon(), this);
+    connect(status_icon, &StatusIcon::show_requested, this, &TimeTrackerApp::show_window);
+    connect(status_icon, &StatusIcon::quit_requested, this, &TimeTrackerApp::on_close);
+    connect(status_icon, &StatusIcon::stop_requested, this, &TimeTrackerApp::save_running_timer);
+    connect(status_icon, &StatusIcon::start_requested, this, [this] {
+        // One quick-start dialog at a time; it closes with the window.
+        if (quick_start_) {
+            quick_start_->raise();
+            quick_start_->activateWindow();
+            return;
+        }
+        try {
+            quick_start_ = new QuickStartDialog(db, std::string(), dialogs);
+        } catch (const DatabaseError& error) {
+            dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));
+            return;
+        }
+        quick_start_->setAttribute(Qt::WA_DeleteOnClose);
+    });
 }
 
 QString TimeTrackerApp::status_text() const {

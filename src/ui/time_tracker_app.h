@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include "database/time_tracker_db.h"
@@ -16,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/project_labels.h"
 #include "ui/table_view.h"
+#include "ui/tick_watch.h"
 
 class QAction;
 class QCheckBox;
@@ -33,12 +35,16 @@ class QVBoxLayout;
 namespace quorvin {
 
 class ChoiceList;
+class QuickStartDialog;
 class ReportChart;
+class StatusIcon;
 class WeekChart;
 
 inline constexpr char ALL_PROJECTS[] = "All projects";
 inline constexpr char ALL_CATEGORIES[] = "All categories";
 inline constexpr char ABOUT_TEXT[] = "Local desktop time tracking and billing reports.";
+// The setting that keeps the program in the status area when the window is closed: "1" on, else off.
+inline constexpr char KEEP_RUNNING_SETTING[] = "keep_running_in_status_area";
 
 // The application window. It uses the process's store until on_close closes it. Its tabs' operations
 // are members too, so the shared state below is one object's state.
@@ -53,6 +59,9 @@ public:
 
     // Reloads every view after a change, then sets the status line from the active timer.
     void refresh_all();
+    // Reloads every view that shows stored data: the projects, the pick lists, the entries, the
+    // Overview and the report (silently). The Settings & data fields keep what the user typed.
+    void refresh_views();
     // Rebuilds project_labels and the choices of the timer bar's project list and the four filters.
     void refresh_timer_projects();
 
@@ -66,6 +75,12 @@ public:
     void show_about();
     // Closes the store and destroys the window (deferred), which ends start-up's event loop.
     void on_close();
+    // Shows the window, restored when it was minimised or closed to the status area, in front.
+    void show_window();
+
+    // The current instant; tests put a clock of their own here. Its local date is the views' today.
+    std::function<Instant()> clock;
+    QDate today() const;
 
     // ---- Timer bar and idle watch (timer_bar.cpp) ----
     static constexpr int IDLE_FIRST_MS = 10000;
@@ -74,10 +89,15 @@ public:
     void _build_timer_bar();
     // Stops the store's running timer, or starts one from the bar's fields when none runs.
     void toggle_timer();
-    // Shows the store's active timer; re-arms itself every second, also after a failed read.
+    // Stops and saves the running timer as "Stop & save" of the bar does, its "Timer" box included.
+    void save_running_timer();
+    // Shows the store's active timer in the bar, the title and the status icon; reloads the views once
+    // when the timer was started, stopped or changed elsewhere, and moves the date views on at
+    // midnight. Re-arms itself every second, also after a failed read.
     void _tick();
-    // Warns once per timer, or stops and saves it, after the configured idle time; never shows a
-    // failure; re-arms itself when it has finished, that is after its box was closed.
+    // Warns once per timer, stops and saves it, or asks what to do with the idle time, after the
+    // configured idle time; never shows a failure of its own; re-arms itself when it has finished,
+    // that is after its box was closed.
     void _check_idle();
     // Whole seconds since the last user input, 0 when unknown.
     std::int64_t get_idle_seconds() const;
@@ -192,6 +212,7 @@ public:
     QLineEdit* settings_currency_edit = nullptr;
     QLineEdit* settings_idle_minutes_edit = nullptr;
     ChoiceList* settings_idle_action_combo = nullptr;
+    QCheckBox* settings_keep_running_check = nullptr;
     QPushButton* save_settings_button = nullptr;
     QLabel* data_file_label = nullptr;
     QPushButton* backup_button = nullptr;
@@ -234,6 +255,10 @@ public:
 
     // The one-shot timer of _tick, re-armed at the end of each run.
     QTimer* tick_timer = nullptr;
+    // What the views were last built for, which the tick compares with the store and the clock.
+    TickWatch tick_watch;
+    // The status (tray) icon; it does nothing where the desktop has no tray.
+    StatusIcon* status_icon = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -243,6 +268,12 @@ private:
     void _build_menu();
     void _build_header();
     void _build_tabs();
+    void _build_status_icon();
+    // The setting that keeps the program running in the status area; off when it cannot be read.
+    bool _keeps_running();
+    // Shows the running timer's values in the bar when it is not the one last seen (on a stop, the
+    // notes are emptied, as a stop from the bar does); then remembers it as seen.
+    void _follow_timer(const std::optional<TimerRecord>& timer);
 
     // Deletes, with the window, the pick lists that no builder has placed (also when construction
     // fails half-way, since members are destroyed even then).
@@ -253,6 +284,7 @@ private:
     UnplacedLists unplaced_;
     QVBoxLayout* body_ = nullptr;  // header band, timer bar area, notebook, top to bottom
     bool closing_ = false;
+    QPointer<QuickStartDialog> quick_start_;  // opened from the status icon
 };
 
 }  // namespace quorvin

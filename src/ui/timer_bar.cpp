@@ -1,12 +1,15 @@
 // The timer bar and the idle watch of the main window.
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -17,9 +20,11 @@
 
 #include "database/errors.h"
 #include "database/validation.h"
+#include "paths/paths.h"
 #include "platform/platform.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
+#include "ui/status_icon.h"
 #include "ui/style.h"
 #include "ui/time_tracker_app.h"
 
@@ -127,6 +132,64 @@ private:
     std::vector<int> weights_;
 };
 
+// Runs a timer action of the user's; a refusal or a storage failure is shown in the "Timer" box.
+template <typename Action>
+void with_timer_box(TimeTrackerApp& app, Action&& action) {
+    try {
+        action();
+    } catch (const ValidationError& error) {
+        app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
+    } catch (const DatabaseError& error) {
+        app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
+    }
+}
+
+// After this window stopped the timer: the status line names the new entry, the bar's notes are
+// emptied for the next timer, and the tick knows that no timer runs.
+void after_stop(TimeTrackerApp& app, std::int64_t entry_id) {
+    app.set_status(QStringLiteral("Timer saved as entry %1").arg(entry_id));
+    app.timer_notes->clear();
+    app.tick_watch.timer_seen(std::nullopt);
+}
+
+// "No input since 14:05 (20 minutes)."; the date comes first when the last input was on another day.
+QString idle_question(Instant now, std::int64_t idle_seconds) {
+    const QDateTime last_input = local_date_time(now - std::chrono::seconds(idle_seconds));
+    const QString since = last_input.date() == local_date_time(now).date()
+                              ? last_input.toString(QStringLiteral("HH:mm"))
+                              : last_input.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const std::int64_t minutes = idle_seconds / 60;
+    return QStringLiteral("No input since %1 (%2 %3).")
+        .arg(since, QString::number(minutes),
+             minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+}
+
+// The answers of the idle question, left to right; Escape keeps the idle time.
+enum IdleAnswer { KEEP_IDLE_TIME = 0, DISCARD_IDLE_TIME = 1, STOP_AND_SAVE = 2 };
+
+// Asks what to do with the idle time of this run of the timer. The figures are those of the moment the
+// question opens: discarding ends the entry at the last input even when the user answers much later.
+void ask_about_idle_time(TimeTrackerApp& app, const TimerRecord& timer, std::int64_t idle_seconds) {
+    const Instant opened = app.clock();
+    const Instant last_input = opened - std::chrono::seconds(idle_seconds);
+    // The question waits for the user: a window behind others or minimised draws attention to it.
+    QApplication::alert(&app);
+    const int answer =
+        app.dialogs.choose(&app, QStringLiteral("Idle timer"), idle_question(opened, idle_seconds),
+                           {QStringLiteral("&Keep idle time"), QStringLiteral("&Discard idle time"),
+                            QStringLiteral("&Stop && save")},
+                           KEEP_IDLE_TIME, KEEP_IDLE_TIME);
+    if (answer != DISCARD_IDLE_TIME && answer != STOP_AND_SAVE) return;
+    with_timer_box(app, [&] {
+        // Only the run the question was about: one stopped or replaced elsewhere meanwhile is left alone.
+        const std::int64_t entry_id =
+            app.db.stop_timer(answer == DISCARD_IDLE_TIME ? last_input : app.clock(), timer.started_at);
+        after_stop(app, entry_id);
+        app.refresh_entries();
+        app.refresh_dashboard();
+    });
+}
+
 // One idle check; any failure leaves by an exception, which the caller swallows.
 void run_idle_check(TimeTrackerApp& app) {
     const std::optional<TimerRecord> timer = app.db.active_timer();
@@ -140,7 +203,8 @@ void run_idle_check(TimeTrackerApp& app) {
 
     // The idle time is asked for only when it could matter.
     if (!timer || threshold <= 0 || action == "ignore") return;
-    if (app.get_idle_seconds() < threshold) return;
+    const std::int64_t idle_seconds = app.get_idle_seconds();
+    if (idle_seconds < threshold) return;
 
     // started_at identifies one run of the timer: each run is acted on once.
     if (app.idle_notified_for == timer->started_at) return;
@@ -148,17 +212,40 @@ void run_idle_check(TimeTrackerApp& app) {
 
     if (action == "stop") {
         // Stopped now, so the saved time runs up to this check, idle time included.
-        app.db.stop_timer();
+        after_stop(app, app.db.stop_timer(std::nullopt, timer->started_at));
         app.refresh_entries();
         app.refresh_dashboard();
         app.dialogs.information(
             &app, QStringLiteral("Timer stopped"),
             QStringLiteral("The timer was stopped and saved after the configured idle period."));
+    } else if (action == "ask") {
+        ask_about_idle_time(app, *timer, idle_seconds);
     } else {
         app.dialogs.warning(&app, QStringLiteral("Idle timer"),
                             QStringLiteral("The timer is still running, but this computer has been idle past "
                                            "the configured threshold."));
     }
+}
+
+// The views that show a date move on to the new day: the Overview, the Time entries tab in its Today
+// and Week views, and the Reports' range where it still ends on the old day or starts on the first of
+// the old month. Dates the user typed stay.
+void roll_over_day(TimeTrackerApp& app, const QDate& old_day, const QDate& new_day) {
+    const QString old_to = old_day.toString(Qt::ISODate);
+    const QString old_from = QDate(old_day.year(), old_day.month(), 1).toString(Qt::ISODate);
+    bool report_moved = false;
+    if (app.report_to_edit->text() == old_to) {
+        app.report_to_edit->setText(new_day.toString(Qt::ISODate));
+        report_moved = true;
+    }
+    const QDate new_first(new_day.year(), new_day.month(), 1);
+    if (app.report_from_edit->text() == old_from && new_first.toString(Qt::ISODate) != old_from) {
+        app.report_from_edit->setText(new_first.toString(Qt::ISODate));
+        report_moved = true;
+    }
+    app._set_entry_dates();  // reloads the entries, except in the Custom view
+    app.refresh_dashboard();
+    if (report_moved) app.run_report(true);
 }
 
 }  // namespace
@@ -215,12 +302,10 @@ void TimeTrackerApp::_build_timer_bar() {
 }
 
 void TimeTrackerApp::toggle_timer() {
-    try {
+    with_timer_box(*this, [this] {
         // The store decides, not the button: another process may have started or stopped the timer.
         if (db.active_timer()) {
-            const std::int64_t entry_id = db.stop_timer();
-            set_status(QStringLiteral("Timer saved as entry %1").arg(entry_id));
-            timer_notes->clear();
+            after_stop(*this, db.stop_timer());
         } else {
             const std::optional<std::int64_t> project_id = _filter_project_id(timer_project_combo->text());
             if (!project_id) throw ValidationError("Create or activate a project before starting a timer.");
@@ -230,20 +315,39 @@ void TimeTrackerApp::toggle_timer() {
                             .billable = timer_billable->isChecked()});
             set_status(QStringLiteral("Timer running"));
             idle_notified_for.reset();
+            // The bar already shows what it started with; the tick need not reload for it.
+            tick_watch.timer_seen(db.active_timer());
         }
         refresh_dashboard();
         refresh_entries();
-    } catch (const ValidationError& error) {
-        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
-    } catch (const DatabaseError& error) {
-        dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
-    }
+    });
+}
+
+void TimeTrackerApp::save_running_timer() {
+    with_timer_box(*this, [this] {
+        after_stop(*this, db.stop_timer());
+        refresh_dashboard();
+        refresh_entries();
+    });
 }
 
 void TimeTrackerApp::_tick() {
     try {
-        if (const std::optional<TimerRecord> timer = db.active_timer()) {
-            timer_elapsed->setText(format_duration(timer->elapsed_seconds));
+        const std::optional<TimerRecord> timer = db.active_timer();
+        // Started, stopped or changed elsewhere (a quick action, another window, the status icon's
+        // quick start): the views show what that did, once, before the bar shows the timer.
+        const TickWatch::TimerChange change = tick_watch.timer_change(timer);
+        if (change != TickWatch::TimerChange::none) {
+            refresh_views();
+            set_status(change == TickWatch::TimerChange::stopped ? QStringLiteral("Ready")
+                                                                 : QStringLiteral("Timer running"));
+            _follow_timer(timer);
+        }
+
+        const QString base_title = QStringLiteral("%1 - %2").arg(qs(APP_NAME), qs(PUBLISHER));
+        if (timer) {
+            const QString elapsed = format_duration(timer->elapsed_seconds);
+            timer_elapsed->setText(elapsed);
             timer_button->setText(QLatin1String(STOP_TEXT));
             // Re-polishing costs more than the read: only on a change.
             if (style_class(timer_button) != QLatin1String("Danger.TButton"))
@@ -251,17 +355,41 @@ void TimeTrackerApp::_tick() {
             const std::optional<std::string> label = project_labels.first_label_for(timer->project_id);
             const QString shown = qs(label ? *label : timer->project_name);
             if (timer_project_combo->text() != shown) timer_project_combo->set_text(shown);
+            // Task bars and window switchers show the running timer through the title.
+            const QString title = QStringLiteral("%1 %2 - %3").arg(elapsed, shown, base_title);
+            if (windowTitle() != title) setWindowTitle(title);
+            status_icon->show_timer(ShownTimer{shown, elapsed});
         } else {
             timer_elapsed->setText(format_duration(0));
             timer_button->setText(QLatin1String(START_TEXT));
             if (style_class(timer_button) != QLatin1String("Accent.TButton"))
                 set_style_class(timer_button, "Accent.TButton");
+            if (windowTitle() != base_title) setWindowTitle(base_title);
+            status_icon->show_timer(std::nullopt);
+        }
+
+        const QDate day = today();
+        if (day != tick_watch.day) {
+            roll_over_day(*this, tick_watch.day, day);
+            tick_watch.day = day;
         }
     } catch (const std::exception&) {
         // A box every second would lock the user out; the display keeps its last state and the
         // next run reads again.
     }
     tick_timer->start(TICK_EVERY_MS);
+}
+
+void TimeTrackerApp::_follow_timer(const std::optional<TimerRecord>& timer) {
+    const TickWatch::TimerChange change = tick_watch.timer_change(timer);
+    if (change == TickWatch::TimerChange::stopped) {
+        timer_notes->clear();
+    } else if (change != TickWatch::TimerChange::none) {
+        timer_category->setText(qs(timer->category));
+        timer_notes->setText(qs(timer->notes));
+        timer_billable->setChecked(timer->billable != 0);
+    }
+    tick_watch.timer_seen(timer);
 }
 
 void TimeTrackerApp::_check_idle() {

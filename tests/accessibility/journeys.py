@@ -29,6 +29,7 @@ NAMED_ROLES = {
 }
 DOWN = 0xFF54  # X keysym of the down arrow
 RETURN = 0xFF0D
+SPACE = 0x20
 
 
 def wait_for(what, probe, timeout=TIMEOUT):
@@ -227,6 +228,54 @@ class Journeys(unittest.TestCase):
         self.assertEqual(session.finish(), 0)
         self.assertEqual(self.sql("SELECT * FROM active_timer"), [])
         self.assertEqual(self.sql("SELECT project_id, category FROM time_entries"), [(1, "Drafting")])
+
+    def test_idle_question_answered_by_keyboard_discards_the_idle_time(self):
+        # The timer ran for two hours; nobody has touched this session's display for a minute.
+        launched = time.time()
+        self.sql(
+            "INSERT OR REPLACE INTO settings (key, value)"
+            " VALUES ('idle_minutes', '1'), ('idle_action', 'ask')"
+        )
+        self.sql(
+            "INSERT INTO active_timer (singleton_id, project_id, started_at, category, notes, billable)"
+            " VALUES (1, 1, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-7200 seconds'), 'Drafting', '', 1)"
+        )
+        session = self.launch()
+        # The title names the running timer, as window switchers announce it.
+        title_end = " Acme Ltd  [M-1042] - Quorvin Time Tracker - Quorvin Software"
+        window = wait_for(
+            "the running window",
+            lambda: next((node for node in walk(session.app)
+                          if node.getRoleName() == "frame" and node.name.endswith(title_end)), None),
+        )
+        self.assertRegex(window.name, r"^0[12]:\d\d:\d\d ")
+        # The idle watch looks every ten seconds; the question comes after a minute without input.
+        box = wait_for(
+            "the idle question",
+            lambda: next((node for node in walk(session.app)
+                          if node.getRoleName() in ("alert", "dialog") and node.name == "Idle timer"
+                          and showing(node)), None),
+            timeout=TIMEOUT + 120,
+        )
+        self.assertEqual(unnamed_controls(box), [])
+        texts = [node.name for node in walk(box) if node.getRoleName() == "label" and node.name]
+        self.assertEqual(len(texts), 1, texts)
+        self.assertRegex(texts[0], r"^No input since \d\d:\d\d \((\d+) minutes?\)\.$")
+        buttons = [node.name for node in walk(box) if node.getRoleName() == "push button"]
+        self.assertEqual(buttons, ["Keep idle time", "Discard idle time", "Stop & save"])
+
+        # Reached and answered with the keyboard alone.
+        discard = find(box, "push button", "Discard idle time")
+        discard.queryComponent().grabFocus()
+        wait_for("focus on 'Discard idle time'", lambda: discard.getState().contains(pyatspi.STATE_FOCUSED))
+        pyatspi.Registry.generateKeyboardEvent(SPACE, None, pyatspi.KEY_SYM)
+        wait_for("the status line", lambda: find(window, "label", "Timer saved as entry 1"))
+        self.assertEqual(self.sql("SELECT * FROM active_timer"), [])
+        answered = time.time()
+        [(duration,)] = self.sql("SELECT duration_seconds FROM time_entries")
+        # The entry ends at the last input, a minute or more before the answer ("Stop & save" would
+        # have ended it at the answer).
+        self.assertLessEqual(duration, 7200 + (answered - launched) - 59)
 
     def select_tab(self, window, name):
         tabs = find(window, "page tab list")

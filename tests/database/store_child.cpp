@@ -4,7 +4,8 @@
 // Usage: store_child DATA_FILE START_AT_MS OPERATION [ARGUMENTS]
 //   START_AT_MS  milliseconds since the Unix epoch at which to act; 0 acts at once
 //   stop                       stop_timer; prints "entry ID"
-//   start PROJECT_ID           start_timer; prints "started"
+//   start PROJECT_ID [CATEGORY NOTES BILLABLE]
+//                              start_timer, as the quick start does (BILLABLE 0 or 1); prints "started"
 //   hold MILLISECONDS READY    takes the write lock, creates the file READY, holds the lock, commits;
 //                              prints "released"
 //   work SEED FOLDER           works on project 1 until killed: timed entries (start, then stop),
@@ -112,8 +113,14 @@ int run(int argc, char** argv) {
         if (operation == "stop" && argc == 4) {
             const auto id = db.stop_timer();
             std::cout << "entry " << id << std::endl;
-        } else if (operation == "start" && argc == 5) {
-            db.start_timer({.project_id = std::stoll(argv[4])});
+        } else if (operation == "start" && (argc == 5 || argc == 8)) {
+            TimerStart timer{.project_id = std::stoll(argv[4])};
+            if (argc == 8) {
+                timer.category = argv[5];
+                timer.notes = argv[6];
+                timer.billable = std::string(argv[7]) == "1";
+            }
+            db.start_timer(timer);
             std::cout << "started" << std::endl;
         } else if (operation == "hold" && argc == 6) {
             db.conn()->exec("BEGIN IMMEDIATE");

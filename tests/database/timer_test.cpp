@@ -199,6 +199,26 @@ TEST_F(Timer, AFailedStopWritesNothingAndTheTimerKeepsRunning) {
     EXPECT_EQ(db->get_entry(db->stop_timer(at("2024-05-06T11:00:00Z")))->duration_seconds, 3600);
 }
 
+// A stop meant for one run of the timer saves that run only: once another run has replaced it, or none
+// runs, nothing is written.
+TEST_F(Timer, AStopForOneRunLeavesAnotherRunAlone) {
+    const auto p = project("Acme");
+    db->start_timer({.project_id = p}, at("2024-05-06T10:00:00Z"));
+    const std::string first = db->active_timer()->started_at;
+    db->stop_timer(at("2024-05-06T10:30:00Z"));
+    db->start_timer({.project_id = p}, at("2024-05-06T10:40:00Z"));
+    const std::string before = dump();
+    EXPECT_EQ(
+        outcome([&] { db->stop_timer(at("2024-05-06T10:45:00Z"), first); }),
+        validation("The timer was stopped and another one started in the meantime; nothing was saved."));
+    EXPECT_EQ(dump(), before);
+
+    const std::string second = db->active_timer()->started_at;
+    EXPECT_EQ(db->get_entry(db->stop_timer(at("2024-05-06T10:45:00Z"), second))->duration_seconds, 300);
+    EXPECT_EQ(outcome([&] { db->stop_timer(std::nullopt, second); }),
+              validation("There is no active timer to stop."));
+}
+
 // A start written by other means that cannot be read as a time stamp: the timer cannot be turned into
 // an entry, and the user is told so in plain words; nothing is written.
 TEST_F(Timer, AStartThatCannotBeReadIsReportedAndNothingIsWritten) {

@@ -38,6 +38,19 @@ bool ScriptedDialogs::ask_yes_no(QWidget* owner, const QString& title, const QSt
     return answer;
 }
 
+int ScriptedDialogs::choose(QWidget* owner, const QString& title, const QString& text,
+                            const QStringList& buttons, int default_button, int escape_button) {
+    choices.push_back({buttons, default_button, escape_button});
+    record(owner, "choice", title, text);
+    if (choice_answers.empty()) {
+        ADD_FAILURE() << "unexpected choice: " << title.toStdString();
+        return escape_button;
+    }
+    const int answer = choice_answers.front();
+    choice_answers.pop_front();
+    return answer;
+}
+
 std::optional<QString> ScriptedDialogs::next_file(QWidget* owner, const char* kind, const QString& title,
                                                   const FileDialogOptions& options) {
     file_options.push_back(options);

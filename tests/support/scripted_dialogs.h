@@ -36,6 +36,16 @@ public:
     // What the next file dialogs give; nullopt stands for cancel. An unexpected one fails the test.
     std::deque<std::optional<QString>> files;
     std::vector<FileDialogOptions> file_options;
+    // What the next choices answer (a button's index); an unexpected one fails the test and answers
+    // the escape button. Each choice's buttons, default and escape button are kept in `choices`.
+    std::deque<int> choice_answers;
+    struct Choice {
+        QStringList buttons;
+        int default_button = -1;
+        int escape_button = -1;
+        bool operator==(const Choice&) const = default;
+    };
+    std::vector<Choice> choices;
     // Runs after a call is recorded and before it returns, as if while the box were open.
     std::function<void(const DialogCall&)> on_call;
 
@@ -43,6 +53,9 @@ public:
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    // Recorded with the kind "choice".
+    int choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
+               int default_button, int escape_button) override;
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const FileDialogOptions& options) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,

@@ -1,7 +1,14 @@
 // The Qt side of the dialogs seam: file type lists, and the save dialog's start and default extension.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "support/test_support.h"
@@ -90,6 +97,52 @@ TEST(QtDialogs, ABareNameTakesTheExtensionOfTheChosenType) {
     });
     QtDialogs dialogs;
     EXPECT_EQ(dialogs.save_file(nullptr, "Export chart", options), folder + "/chart.svg");
+}
+
+// A question with buttons of its own is answered by keyboard alone: Tab moves between the buttons in
+// the order given, Space or Enter presses one, the access keys press theirs, Escape gives the escape
+// button. Screen readers hear each button by its text.
+TEST(QtDialogs, ChoiceIsAnsweredByKeyboard) {
+    const QStringList buttons{"&Keep idle time", "&Discard idle time", "&Stop && save"};
+    const struct {
+        const char* name;
+        std::vector<QKeyCombination> keys;
+        int answer;
+    } cases[] = {
+        {"Enter presses the default", {Qt::Key_Return}, 0},
+        {"Escape", {Qt::Key_Escape}, 0},
+        {"Tab, Space", {Qt::Key_Tab, Qt::Key_Space}, 1},
+        {"Tab, Tab, Enter", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, 2},
+        {"access key", {Qt::ALT | Qt::Key_D}, 1},
+        {"access key of the last", {Qt::ALT | Qt::Key_S}, 2},
+    };
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList spoken;
+        QString shown_text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown_text = box->text();
+            QList<QPushButton*> in_order = box->findChildren<QPushButton*>();
+            std::sort(in_order.begin(), in_order.end(),
+                      [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+            for (QPushButton* button : in_order)
+                spoken << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            // As a window manager does when the box opens.
+            box->activateWindow();
+            QApplication::setActiveWindow(box);
+            for (const QKeyCombination key : c.keys) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus != nullptr ? focus : box, key.key(), key.keyboardModifiers());
+            }
+        });
+        EXPECT_EQ(dialogs.choose(nullptr, "Idle timer", "No input since 14:05 (20 minutes).", buttons, 0, 0),
+                  c.answer);
+        EXPECT_EQ(shown_text.toStdString(), "No input since 14:05 (20 minutes).");
+        EXPECT_EQ(spoken, (QStringList{"Keep idle time", "Discard idle time", "Stop & save"}));
+    }
 }
 
 }  // namespace

@@ -1,32 +1,38 @@
 // Shows one view of the main window for scripts/screenshots: a tab with its data, the entry dialog
-// over the window, or the Reports tab's chart of one grouping, at a given size. Not a test; it runs
-// until it is killed.
-// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, where VIEW is overview, entries, entry-new,
-// entry-edit or chart-GROUPING (chart-detailed, chart-project, chart-date, chart-category); a chart view
-// reads FROM and TO from the environment (unset: the current month; empty: all dates).
+// over the window, the Reports tab's chart of one grouping, the status icon's menu or the idle
+// question, at a given size. Not a test; it runs until it is killed.
+// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, where VIEW is one of
+//   overview, entries, entry-new, entry-edit
+//   chart-GROUPING  the Reports chart (chart-detailed, chart-project, chart-date, chart-category), of FROM
+//                   to TO from the environment (unset: the current month; empty: all dates)
+//   status-menu     the status icon's menu, opened near the top right corner of the screen
+//   idle            the idle question, as after twenty minutes without input with a timer running
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
 #include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
+#include "ui/status_icon.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 5) {
-        std::cerr
-            << "usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit|chart-GROUPING "
-               "WIDTH HEIGHT\n";
+        std::cerr << "usage: ui_screens_driver DATA_FILE "
+                     "overview|entries|entry-new|entry-edit|chart-GROUPING|status-menu|idle WIDTH HEIGHT\n";
         return 2;
     }
     const std::string view = argv[2];
@@ -44,7 +50,7 @@ int main(int argc, char** argv) {
         app->notebook->setCurrentWidget(app->reports_page);
         app->run_report();
         app->chart_button->click();
-    } else if (view != "overview") {
+    } else if (view != "overview" && view != "status-menu" && view != "idle") {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
@@ -64,6 +70,22 @@ int main(int argc, char** argv) {
             auto* entry_dialog = new quorvin::EntryDialog(app, db, quorvin::qt_dialogs(), id);
             entry_dialog->resize(size);
             entry_dialog->open();
+        });
+    }
+    if (view == "status-menu") {
+        QTimer::singleShot(300, app, [app] {
+            app->_tick();
+            QMenu* menu = app->status_icon->menu();
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            menu->popup(QPoint(screen.right() - menu->sizeHint().width() - 40, 30));
+        });
+    }
+    if (view == "idle") {
+        app->idle_source = [] { return 1200.0; };
+        db.set_settings({{"idle_minutes", "15"}, {"idle_action", "ask"}});
+        QTimer::singleShot(300, app, [app] {
+            app->_tick();
+            app->_check_idle();
         });
     }
     return application.exec();

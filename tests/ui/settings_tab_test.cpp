@@ -110,7 +110,8 @@ TEST_F(SettingsTab, IsLaidOutWithLabelledFieldsAndTheDataFile) {
         EXPECT_EQ(label->buddy(), field) << text;
         EXPECT_EQ(field->accessibleName(), text);
     }
-    EXPECT_EQ(app->settings_idle_action_combo->choices(), (QStringList{"notify", "stop", "ignore"}));
+    // The three specified actions first, then "ask", which puts the idle time to the user.
+    EXPECT_EQ(app->settings_idle_action_combo->choices(), (QStringList{"notify", "stop", "ignore", "ask"}));
     EXPECT_EQ(style_class(app->save_settings_button), "Accent.TButton");
     EXPECT_EQ(app->save_settings_button->text(), "Save settings");
     EXPECT_EQ(app->backup_button->text(), "Back up database");

@@ -348,8 +348,12 @@ TEST_F(TimerBar, FollowsATimerStartedByAnotherProcess) {
     EXPECT_EQ(app->timer_button->text(), "Stop && save");
     EXPECT_EQ(style_class(app->timer_button), "Danger.TButton");
     EXPECT_TRUE(app->timer_elapsed->text().startsWith("00:00:0"));
-    EXPECT_EQ(app->timer_category->text(), "Mine");
-    EXPECT_EQ(app->timer_notes->text(), "my notes");
+    // The bar and the status line show the running timer, not what was typed for the next one.
+    EXPECT_EQ(app->timer_category->text(), "General");
+    EXPECT_EQ(app->timer_notes->text(), "");
+    EXPECT_TRUE(app->timer_billable->isChecked());
+    EXPECT_EQ(app->status_text(), "Timer running");
+    app->timer_category->setText("Mine");
 
     // Another project chosen while the timer runs is undone at the next tick.
     app->timer_project_combo->set_text("Acme  [A-1]");
@@ -428,14 +432,22 @@ TEST_F(TimerBar, ArchivedRunningProjectShowsItsBareName) {
     EXPECT_EQ(app->timer_project_combo->text(), "Acme");
     EXPECT_EQ(app->timer_button->text(), "Stop && save");
 
-    // Stopped elsewhere: the bare name stays until the next refresh and cannot start a timer.
-    store.db.stop_timer();
+    // Stopped from the bar: the bare name stays until the next refresh and cannot start a timer.
+    app->timer_button->click();
     app->_tick();
     EXPECT_EQ(app->timer_button->text(), "Start timer");
     EXPECT_EQ(app->timer_project_combo->text(), "Acme");
     app->timer_button->click();
     EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{app.get(), "error", "Timer", NO_PROJECT}}));
     EXPECT_FALSE(store.db.active_timer());
+
+    // Stopped elsewhere: the window reloads its views, pick lists included, so the bare name goes.
+    store.db.start_timer(TestStore::timer_for(acme));
+    app->_tick();
+    EXPECT_EQ(app->timer_project_combo->text(), "Acme");
+    store.db.stop_timer();
+    app->_tick();
+    EXPECT_EQ(app->timer_project_combo->text(), "Beta  [no reference]");
 }
 
 TEST_F(TimerBar, ShowsMoreThanNinetyNineHours) {
@@ -532,7 +544,7 @@ TEST_F(TimerBar, IdleStopSavesTheTimerWithTheIdleTime) {
     idle_settings("5", "stop");
     auto app = open();
     const std::string started_at = store.db.active_timer()->started_at;
-    app->timer_notes->setText("Keep these");
+    app->timer_notes->setText("Typed meanwhile");
     app->set_status("Timer running");
 
     idle_seconds = 299.9;
@@ -549,9 +561,9 @@ TEST_F(TimerBar, IdleStopSavesTheTimerWithTheIdleTime) {
     EXPECT_LE(entries[0].duration_seconds, 610);
     EXPECT_EQ(entries[0].started_at, started_at);
     EXPECT_EQ(app->idle_notified_for, started_at);
-    // Neither the status line nor the bar's fields change.
-    EXPECT_EQ(app->status_text(), "Timer running");
-    EXPECT_EQ(app->timer_notes->text(), "Keep these");
+    // The status line names the entry and the notes are emptied, as after a stop from the bar.
+    EXPECT_EQ(app->status_text(), QStringLiteral("Timer saved as entry %1").arg(entries[0].id));
+    EXPECT_EQ(app->timer_notes->text(), "");
 
     app->_check_idle();
     EXPECT_EQ(dialogs.calls.size(), 1u);
