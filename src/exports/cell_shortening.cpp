@@ -163,7 +163,7 @@ bool is_cell_space(char32_t c) {
            c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-void shorten_cell(std::u32string& text, std::size_t limit) {
+void shorten_cell(std::u32string& text, std::size_t limit, FirstWord first_word) {
     collapse_spaces(text);
     if (text.size() <= limit) return;
 
@@ -202,17 +202,21 @@ void shorten_cell(std::u32string& text, std::size_t limit) {
         taken.pop_back();
     }
 
-    // The pieces taken are always a prefix of the text.
-    const std::size_t kept = taken.empty() ? 0 : taken.back().end;
+    // The pieces taken are always a prefix of the text. None are left only when the first piece is
+    // longer than the room beside the placeholder, so the start kept instead lies inside the first word.
+    std::size_t kept = taken.empty() ? 0 : taken.back().end;
+    if (kept == 0 && first_word == FirstWord::keep_start && limit > CELL_PLACEHOLDER.size()) {
+        kept = limit - CELL_PLACEHOLDER.size();
+    }
     text.resize(kept);
     text += CELL_PLACEHOLDER;
 }
 
-std::string shorten_cell(std::string_view text, std::size_t limit) {
+std::string shorten_cell(std::string_view text, std::size_t limit, FirstWord first_word) {
     std::u32string code_points;
     code_points.reserve(text.size());
     decode_utf8(text, code_points);
-    shorten_cell(code_points, limit);
+    shorten_cell(code_points, limit, first_word);
     std::string out;
     out.reserve(code_points.size());
     for (const char32_t c : code_points)

@@ -20,6 +20,8 @@ struct Column {
     std::string_view heading;
     int x;
     std::size_t limit;
+    // A cut number would read as another number: the hours show whole or as the placeholder alone.
+    FirstWord first_word = FirstWord::keep_start;
 };
 
 constexpr std::array<Column, 8> COLUMNS = {{
@@ -28,7 +30,7 @@ constexpr std::array<Column, 8> COLUMNS = {{
     {"Reference", 236, 17},
     {"Category", 331, 16},
     {"Bill.", 423, 4},
-    {"Hours", 470, 7},
+    {"Hours", 470, 7, FirstWord::drop},
     {"Amount", 518, 12},
     {"Notes", 573, 48},
 }};
@@ -109,18 +111,18 @@ public:
         if (slot % 2 == 1) out_ += cells.stripe[slot];
         out_ += INK;
         const auto& prefix = cells.prefix[slot];
-        cell(prefix[0], row.date, COLUMNS[0].limit);
-        cell(prefix[1], row.project, COLUMNS[1].limit);
-        cell(prefix[2], row.reference, COLUMNS[2].limit);
-        cell(prefix[3], row.category, COLUMNS[3].limit);
-        cell(prefix[4], row.billable ? "Yes" : "No", COLUMNS[4].limit);
-        cell(prefix[5], row.hours.to_fixed(2, Rounding::half_even), COLUMNS[5].limit);
+        cell(prefix[0], row.date, COLUMNS[0]);
+        cell(prefix[1], row.project, COLUMNS[1]);
+        cell(prefix[2], row.reference, COLUMNS[2]);
+        cell(prefix[3], row.category, COLUMNS[3]);
+        cell(prefix[4], row.billable ? "Yes" : "No", COLUMNS[4]);
+        cell(prefix[5], row.hours.to_fixed(2, Rounding::half_even), COLUMNS[5]);
         amount_text_.assign(row.currency);
         amount_text_ += ' ';
         amount_text_ += row.amount.to_fixed(2, Rounding::half_even);
-        cell(prefix[6], amount_text_, COLUMNS[6].limit);
+        cell(prefix[6], amount_text_, COLUMNS[6]);
         // Line feeds in notes are white space, which shortening turns into single spaces anyway.
-        cell(prefix[7], row.notes, COLUMNS[7].limit);
+        cell(prefix[7], row.notes, COLUMNS[7]);
     }
 
 private:
@@ -135,9 +137,9 @@ private:
         return text.empty() || !after_space;
     }
 
-    void cell(std::string_view prefix, std::string_view text, std::size_t limit) {
+    void cell(std::string_view prefix, std::string_view text, const Column& column) {
         out_ += prefix;
-        if (is_plain(text, limit)) {
+        if (is_plain(text, column.limit)) {
             for (const char c : text) {
                 if (c == '\\' || c == '(' || c == ')') out_.push_back('\\');
                 out_.push_back(c);
@@ -145,7 +147,7 @@ private:
         } else {
             chars_.clear();
             decode_utf8(text, chars_);
-            shorten_cell(chars_, limit);
+            shorten_cell(chars_, column.limit, column.first_word);
             append_pdf_text(out_, chars_);
         }
         out_ += ") Tj ET\n";

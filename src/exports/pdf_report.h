@@ -14,7 +14,9 @@
 
 namespace quorvin {
 
-inline constexpr int PDF_ROWS_PER_PAGE = 25;
+// Rows 473, 456, ... down to the 24th at 82: its text and its stripe (down to 75) end above the footer
+// band, which starts at 66. A 25th row, at 65, would lie under the band.
+inline constexpr int PDF_ROWS_PER_PAGE = 24;
 
 // Lays the rows out and writes the file, creating missing folders and replacing an existing file (as a
 // ReplacementFile: a failure leaves an existing file as it was and no partial one).

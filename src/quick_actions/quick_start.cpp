@@ -78,8 +78,9 @@ QuickStartDialog::QuickStartDialog(TimeTrackerDB& store, const std::string& cont
     show();
     check_opening_conditions();
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // Escape is the dialog's own key (QDialog::keyPressEvent, then reject): it reaches the dialog only
+    // when nothing inside wants it, so with the project list open it closes just the list.
+
     // A window shortcut fires wherever the focus is, and also while the button is disabled.
     auto* start = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(start, &QShortcut::activated, this, &QuickStartDialog::start_timer);

@@ -2,6 +2,7 @@
 #pragma once
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace quorvin {
@@ -11,9 +12,14 @@ namespace quorvin {
 void label_field(QLabel* label, QWidget* field);
 
 // Makes choice lists (combo boxes) with an accessible name announce that name, with their current
-// choice as the value; Qt's own interface on Linux announces the current choice as the name.
-// Idempotent; call it before the first combo box is made (every ChoiceList and each window's
+// choice as the value and as their text (Qt's own interface on Linux announces the current choice as
+// the name, and nothing once a name is set); and makes the labels of announce_value announce their
+// text. Idempotent; call it before the first combo box is made (every ChoiceList and each window's
 // constructor do).
 void install_accessible_names();
+
+// A label that shows a changing value (the elapsed time): screen readers hear it by `name`, with the
+// text it shows as its description and text, and are not told of every change of that text.
+void announce_value(QLabel* label, const QString& name);
 
 }  // namespace quorvin

@@ -18,6 +18,7 @@
 #include "ui/chart_data.h"
 #include "ui/choice_list.h"
 #include "ui/entry_table_text.h"
+#include "ui/fitted_label.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 #include "ui/week_chart.h"
@@ -59,10 +60,9 @@ void TimeTrackerApp::_build_dashboard() {
     today_metric = _metric(cards, 0, QStringLiteral("Today"));
     week_metric = _metric(cards, 1, QStringLiteral("This week"));
     billable_metric = _metric(cards, 2, QStringLiteral("Week billable"));
+    // Several currencies may not fit the card's width: the value is then drawn smaller (FittedLabel), so
+    // the cards keep their height and the amounts text stays one line.
     amount_metric = _metric(cards, 3, QStringLiteral("Week amount"));
-    // Several currencies may not fit on one line of a narrow window: the amounts then wrap between
-    // currencies (see refresh_dashboard) instead of being cut off.
-    amount_metric->setWordWrap(true);
     page->addWidget(cards);
 
     page->addSpacing(12);
@@ -99,14 +99,14 @@ QLabel* TimeTrackerApp::_metric(QWidget* parent, int column, const QString& name
     layout->setSpacing(5);
     auto* caption = new QLabel(name.toUpper());
     set_style_class(caption, "MetricName.TLabel");
-    auto* value = new QLabel(QStringLiteral("0.00"));
+    auto* value = new FittedLabel(QStringLiteral("0.00"));
     set_style_class(value, "Metric.TLabel");
     // Read as "Today: 1.50 h" rather than as a bare figure.
     value->setAccessibleDescription(name);
     caption->setBuddy(value);
     layout->addWidget(caption, 0, Qt::AlignLeft);
     layout->addWidget(value, 0, Qt::AlignLeft);
-    layout->addStretch(1);  // a card made taller by wrapped amounts keeps its text at the top
+    layout->addStretch(1);  // a card made taller by its neighbours keeps its text at the top
 
     // The gap sits on the left of every card but the first.
     auto* cell = new QWidget;
@@ -146,16 +146,7 @@ void TimeTrackerApp::refresh_dashboard() {
     today_metric->setText(hours_text(day.hours));
     week_metric->setText(hours_text(week.hours));
     billable_metric->setText(hours_text(week.billable_hours));
-    // A no-break space between each code and its amount keeps "USD 1,234.50" together when the
-    // amounts wrap; it reads and looks like the plain space of the amounts text.
-    QString amounts = format_amounts(week.amounts);
-    if (!week.amounts.empty()) {
-        QStringList pieces = amounts.split(QStringLiteral(" | "));
-        for (QString& piece : pieces)
-            piece.replace(piece.indexOf(QLatin1Char(' ')), 1, QChar(0x00a0));
-        amounts = pieces.join(QStringLiteral(" | "));
-    }
-    amount_metric->setText(amounts);
+    amount_metric->setText(format_amounts(week.amounts));
     week_chart->set_week(week_series(week_rows, day_of(monday)), day_of(today));
 
     // Only the rows shown are read: the newest of all entries, in the order of the full query.

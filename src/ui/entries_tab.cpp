@@ -2,20 +2,18 @@
 #include "ui/time_tracker_app.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 #include <QButtonGroup>
 #include <QDate>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/accessibility.h"
@@ -33,25 +31,31 @@ constexpr int DATE_FIELD_CHARS = 11;
 // The table's cell padding on both sides and a little air, so that a fitted text is not elided.
 constexpr int SOURCE_TEXT_PADDING = 14;
 
-// Runs an action on every double-click of the first mouse button over the table, also where there
-// is no row: the action then works on whatever row is selected at that moment.
-class DoubleClickFilter : public QObject {
+// Says once when a view is chosen, however it is chosen: a click (also on the view already chosen, to
+// go back to its dates), the arrow keys, or a screen reader's toggle action, which ticks the button
+// without clicking it. A click that ticks a button reports both, one after the other; only the first
+// counts.
+class ViewChoice : public QObject {
+    Q_OBJECT
 public:
-    DoubleClickFilter(QObject* parent, std::function<void()> action)
-        : QObject(parent), action_(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            action_();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
+    explicit ViewChoice(QButtonGroup* group) : QObject(group) {
+        connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
+            if (!checked) return;
+            just_ticked_ = button;
+            // The click that ticked it, if any, comes before the event loop runs again.
+            QTimer::singleShot(0, this, [this] { just_ticked_ = nullptr; });
+            emit chosen();
+        });
+        connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
+            if (std::exchange(just_ticked_, nullptr) != button) emit chosen();
+        });
     }
 
+signals:
+    void chosen();
+
 private:
-    std::function<void()> action_;
+    QAbstractButton* just_ticked_ = nullptr;
 };
 
 QLineEdit* date_field() {
@@ -79,9 +83,9 @@ void TimeTrackerApp::_build_entries() {
         view_group->addButton(radio);
         toolbar->addWidget(radio);
         toolbar->addSpacing(8);
-        connect(radio, &QRadioButton::clicked, this, &TimeTrackerApp::_set_entry_dates);
     }
     entry_week_radio->setChecked(true);
+    connect(new ViewChoice(view_group), &ViewChoice::chosen, this, &TimeTrackerApp::_set_entry_dates);
 
     entry_from_edit = date_field();
     entry_to_edit = date_field();
@@ -162,8 +166,8 @@ void TimeTrackerApp::_build_entries() {
                                   {QStringLiteral("reconstructed"), QStringLiteral("Source"), source_width},
                                   {QStringLiteral("notes"), QStringLiteral("Notes"), 350}});
     entries_tree->view()->setAccessibleName(QStringLiteral("Time entries"));
-    entries_tree->view()->viewport()->installEventFilter(
-        new DoubleClickFilter(entries_tree, [this] { edit_entry(); }));
+    // Also below the last row: edit_entry works on the selected row, if any.
+    connect(entries_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_entry);
     page->addWidget(entries_tree, 1);
 
     _set_entry_dates();
@@ -236,7 +240,7 @@ void TimeTrackerApp::refresh_entries() {
 void TimeTrackerApp::add_entry() {
     EntryDialog dialog(this, db, dialogs, std::nullopt);
     dialog.exec();
-    if (dialog.saved) refresh_all();
+    if (dialog.saved) _refresh_after_change(QStringLiteral("The time entry was saved"));
 }
 
 void TimeTrackerApp::edit_entry() {
@@ -244,7 +248,7 @@ void TimeTrackerApp::edit_entry() {
     if (!id) return;
     EntryDialog dialog(this, db, dialogs, id);
     dialog.exec();
-    if (dialog.saved) refresh_all();
+    if (dialog.saved) _refresh_after_change(QStringLiteral("The time entry was saved"));
 }
 
 void TimeTrackerApp::delete_entry() {
@@ -264,7 +268,9 @@ void TimeTrackerApp::delete_entry() {
         dialogs.error(this, QStringLiteral("Could not delete entry"), QString::fromUtf8(error.what()));
         return;
     }
-    refresh_all();
+    _refresh_after_change(QStringLiteral("The time entry was deleted"));
 }
 
 }  // namespace quorvin
+
+#include "entries_tab.moc"

@@ -135,34 +135,58 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     body->addLayout(grid, 1);
     body->addSpacing(15);
     body->addLayout(buttons);
+
+    shown_ = current_fields();
+}
+
+EntryDialog::Shown EntryDialog::current_fields() const {
+    return {.project = project_combo->text(),
+            .date = date_edit->text(),
+            .hours = hours_edit->text(),
+            .category = category_edit->text(),
+            .notes = trim(utf8(notes_edit->toPlainText())),
+            .billable = billable_check->isChecked(),
+            .reconstructed = reconstructed_check != nullptr && reconstructed_check->isChecked()};
 }
 
 void EntryDialog::save() {
+    bool written = true;
     try {
         const std::optional<std::int64_t> project_id = project_map.find(utf8(project_combo->text()));
         if (!project_id) throw ValidationError("Select a project.");
-        const std::string entry_date = utf8(date_edit->text());
-        const std::string hours = utf8(hours_edit->text());
-        const std::string category = utf8(category_edit->text());
-        const std::string notes = trim(utf8(notes_edit->toPlainText()));
-        const bool billable = billable_check->isChecked();
+        const Shown now = current_fields();
+        const std::string entry_date = utf8(now.date);
+        const std::string hours = utf8(now.hours);
+        const std::string category = utf8(now.category);
         if (entry_id) {
-            const bool reconstructed = reconstructed_check != nullptr && reconstructed_check->isChecked();
-            db.update_entry(*entry_id, {.project_id = *project_id,
-                                        .entry_date = entry_date,
-                                        .hours = NumberValue(hours),
-                                        .category = category,
-                                        .notes = notes,
-                                        .billable = billable,
-                                        .reconstructed = reconstructed});
+            const bool unchanged = now.project == shown_.project && now.date == shown_.date &&
+                                   now.hours == shown_.hours && now.category == shown_.category &&
+                                   now.notes == shown_.notes && now.billable == shown_.billable &&
+                                   now.reconstructed == shown_.reconstructed;
+            if (unchanged) {
+                // Nothing to write; but an entry deleted meanwhile is not saved by closing quietly.
+                if (!db.get_entry(*entry_id)) throw ValidationError("The selected entry no longer exists.");
+                written = false;
+            } else {
+                // The field shows the stored seconds rounded to 0.01 h: left as shown, they stay as stored.
+                std::optional<NumberValue> changed_hours;
+                if (now.hours != shown_.hours) changed_hours = NumberValue(hours);
+                db.update_entry(*entry_id, {.project_id = *project_id,
+                                            .entry_date = entry_date,
+                                            .hours = changed_hours,
+                                            .category = category,
+                                            .notes = now.notes,
+                                            .billable = now.billable,
+                                            .reconstructed = now.reconstructed});
+            }
         } else {
             // A new entry is never marked reconstructed.
             db.add_entry({.project_id = *project_id,
                           .entry_date = entry_date,
                           .hours = hours,
                           .category = category,
-                          .notes = notes,
-                          .billable = billable});
+                          .notes = now.notes,
+                          .billable = now.billable});
         }
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not save entry"), QString::fromUtf8(error.what()));
@@ -171,7 +195,7 @@ void EntryDialog::save() {
         dialogs.error(this, QStringLiteral("Could not save entry"), QString::fromUtf8(error.what()));
         return;
     }
-    saved = true;
+    saved = written;
     accept();
 }
 

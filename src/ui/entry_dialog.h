@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <QDialog>
 
@@ -26,7 +27,9 @@ public:
     // exists opens with the defaults of a new one (saving then reports that it is gone).
     EntryDialog(QWidget* parent, TimeTrackerDB& db, Dialogs& dialogs, std::optional<std::int64_t> entry_id);
 
-    // Stores the fields; closes the dialog on success, shows the store's message otherwise.
+    // Stores the fields; closes the dialog on success, shows the store's message otherwise. Hours left
+    // as shown keep the entry's stored seconds (the field shows them rounded to 0.01 h), and an edited
+    // entry saved without any change is not written at all (`saved` stays false).
     void save();
 
     TimeTrackerDB& db;
@@ -45,6 +48,21 @@ public:
     QPlainTextEdit* notes_edit = nullptr;
     QPushButton* cancel_button = nullptr;
     QPushButton* save_button = nullptr;
+
+private:
+    // The field texts and flags as the dialog showed them at opening.
+    struct Shown {
+        QString project;
+        QString date;
+        QString hours;
+        QString category;
+        std::string notes;
+        bool billable = true;
+        bool reconstructed = false;
+    };
+    Shown current_fields() const;
+
+    Shown shown_;
 };
 
 }  // namespace quorvin

@@ -48,8 +48,9 @@ void TimeTrackerApp::_build_projects() {
                                                   {"notes", "Notes", 390},
                                               });
     projects_tree->view()->setAccessibleName(QStringLiteral("Projects"));
-    // The first click of a double-click has selected the row; edit_project acts on the selection.
-    connect(projects_tree, &TableView::row_double_clicked, this, [this] { edit_project(); });
+    // Anywhere in the table: the first click of a double-click has selected the row under the pointer,
+    // if any, and edit_project works on the selection.
+    connect(projects_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_project);
 
     auto* column = qobject_cast<QVBoxLayout*>(projects_page->layout());
     column->addLayout(buttons);
@@ -66,14 +67,14 @@ void TimeTrackerApp::refresh_projects() {
               project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"),
               qs(project.notes)}});
     }
-    // One model reset, which also clears the selection.
+    // One model reset; the selected project stays selected if it is still listed.
     projects_tree->set_rows(std::move(rows));
 }
 
 void TimeTrackerApp::add_project() {
     ProjectDialog dialog(this, db, std::nullopt, dialogs);
     dialog.exec();
-    if (dialog.saved) refresh_all();
+    if (dialog.saved) _refresh_after_change(QStringLiteral("The project was saved"));
 }
 
 void TimeTrackerApp::edit_project() {
@@ -81,7 +82,7 @@ void TimeTrackerApp::edit_project() {
     if (!id) return;
     ProjectDialog dialog(this, db, id, dialogs);
     dialog.exec();
-    if (dialog.saved) refresh_all();
+    if (dialog.saved) _refresh_after_change(QStringLiteral("The project was saved"));
 }
 
 void TimeTrackerApp::toggle_project_archive() {
@@ -90,17 +91,22 @@ void TimeTrackerApp::toggle_project_archive() {
     const auto fail = [this](const char* message) {
         dialogs.error(this, QStringLiteral("Could not update project"), qs(message));
     };
+    bool archived = false;
     try {
         // A project deleted meanwhile by another process: nothing to do, nothing to say.
         const std::optional<ProjectRow> project = db.get_project(*id);
         if (!project) return;
-        db.update_project(*id, ProjectChanges{.active = project->active == 0});
-        refresh_all();
+        archived = project->active != 0;
+        db.update_project(*id, ProjectChanges{.active = !archived});
     } catch (const ValidationError& error) {
         fail(error.what());
+        return;
     } catch (const DatabaseError& error) {
         fail(error.what());
+        return;
     }
+    _refresh_after_change(archived ? QStringLiteral("The project was archived")
+                                   : QStringLiteral("The project was activated"));
 }
 
 void TimeTrackerApp::delete_project() {
@@ -117,12 +123,14 @@ void TimeTrackerApp::delete_project() {
     };
     try {
         db.delete_project(*id);
-        refresh_all();
     } catch (const ValidationError& error) {
         fail(error.what());
+        return;
     } catch (const DatabaseError& error) {
         fail(error.what());
+        return;
     }
+    _refresh_after_change(QStringLiteral("The project was deleted"));
 }
 
 }  // namespace quorvin

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "database/validation.h"
 #include "exports/csv_export.h"
 #include "exports/pdf_report.h"
 #include "paths/paths.h"
@@ -33,6 +34,17 @@ namespace quorvin {
 namespace {
 
 constexpr int DATE_FIELD_CHARS = 11;
+
+// The period of a report whose run accepted these date texts: the dates as the store reads them
+// (2024-W18 is 2024-04-29), and words instead of a missing bound.
+QString report_period(const std::string& from, const std::string& to) {
+    const QString first = from.empty() ? QString() : qs(parse_date(from));
+    const QString last = to.empty() ? QString() : qs(parse_date(to));
+    if (!first.isEmpty() && !last.isEmpty()) return QStringLiteral("%1 to %2").arg(first, last);
+    if (!first.isEmpty()) return QStringLiteral("From %1").arg(first);
+    if (!last.isEmpty()) return QStringLiteral("Up to %1").arg(last);
+    return QStringLiteral("All dates");
+}
 
 QLineEdit* report_date_field(const QString& text) {
     auto* field = new QLineEdit(text);
@@ -272,14 +284,17 @@ void TimeTrackerApp::run_report(bool silent) {
         filter.category = utf8(category);
     filter.billable = _filter_billable(report_billable_combo->text());
 
-    const QString grouping = report_group_combo->text();
+    const QString group = report_group_combo->text();
     std::vector<ReportRow> report;
     TotalsRecord totals;
+    QString subtitle;
     try {
         const std::vector<EntryRow> rows = db.query_entries(filter);
-        report = prepare_report(rows, utf8(grouping));
+        report = prepare_report(rows, utf8(group));
         // The same record the store's totals give for this filter, without reading the rows twice.
         totals = totals_of(rows);
+        subtitle =
+            QStringLiteral("%1 | %2 view").arg(report_period(*filter.date_from, *filter.date_to), group);
     } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
         if (!silent) dialogs.error(this, title, qs(error.what()));
         return;
@@ -288,8 +303,9 @@ void TimeTrackerApp::run_report(bool silent) {
         return;
     }
     report_data = std::move(report);
+    report_data_subtitle = std::move(subtitle);
     report_tree->set_rows(report_table_rows(report_data));
-    report_chart->set_report(report_data, grouping);
+    report_chart->set_report(report_data, group);
 
     report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
                                 .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
@@ -298,8 +314,7 @@ void TimeTrackerApp::run_report(bool silent) {
 }
 
 QString TimeTrackerApp::_report_subtitle() const {
-    return QStringLiteral("%1 to %2 | %3 view")
-        .arg(report_from_edit->text(), report_to_edit->text(), report_group_combo->text());
+    return report_data_subtitle;
 }
 
 void TimeTrackerApp::export_report_csv() {
@@ -320,7 +335,7 @@ void TimeTrackerApp::export_report_pdf() {
                                 QStringLiteral("Report exported"),
                                 QStringLiteral("PDF report saved to:\n")};
     export_report(*this, pdf, [this](const std::filesystem::path& path) {
-        // The subtitle describes the filters as they stand once the dialog has closed.
+        // The subtitle describes the run that produced the rows, whatever the filters show now.
         export_pdf(path, report_data, "Time Report", utf8(_report_subtitle()));
     });
 }

@@ -214,8 +214,6 @@ void TimeTrackerApp::restore_database() {
     std::filesystem::path pre_restore;
     try {
         pre_restore = db.restore_database(path_of(*path), backups);
-        // The window shows the restored data before it says that the restore is complete.
-        refresh_all();
     } catch (const ValidationError& error) {
         dialogs.error(this, failed, qs(error.what()));
         return;
@@ -226,9 +224,11 @@ void TimeTrackerApp::restore_database() {
         dialogs.error(this, failed, qs(error.what()));
         return;
     }
-    dialogs.information(
-        this, QStringLiteral("Restore complete"),
-        QStringLiteral("Database restored.\n\nPre-restore backup:\n%1").arg(qs_path(pre_restore)));
+    const QString backup_text = QStringLiteral("Pre-restore backup:\n%1").arg(qs_path(pre_restore));
+    // The window shows the restored data before it says that the restore is complete.
+    if (!_refresh_after_change(QStringLiteral("The database was restored"), backup_text)) return;
+    dialogs.information(this, QStringLiteral("Restore complete"),
+                        QStringLiteral("Database restored.\n\n%1").arg(backup_text));
 }
 
 }  // namespace quorvin

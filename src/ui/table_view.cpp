@@ -1,6 +1,8 @@
 // The row model and the composite table widget of the main window's tabs.
 #include "ui/table_view.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,9 +25,11 @@ int RowTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
-    const QStringList& values = rows_[static_cast<std::size_t>(index.row())].values;
-    return index.column() < values.size() ? values[index.column()] : QString();
+    if (!index.isValid()) return {};
+    const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == ROW_KEY_ROLE) return row.key;
+    if (role != Qt::DisplayRole) return {};
+    return index.column() < row.values.size() ? row.values[index.column()] : QString();
 }
 
 QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -41,8 +45,31 @@ void RowTableModel::set_rows(std::vector<TableRow> rows) {
     endResetModel();
 }
 
+namespace {
+
+// A table whose selection only a click on a row or the keyboard changes.
+class SingleRowView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        // Empty space and drags keep the selection; so does a Control-click on the selected row, which
+        // would otherwise leave no row selected.
+        if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+        if (event != nullptr && event->type() == QEvent::MouseMove) return QItemSelectionModel::NoUpdate;
+        const QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+        if (flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+            return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
+};
+
+}  // namespace
+
 TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
-    : QFrame(parent), view_(new QTableView(this)), model_(new RowTableModel(std::move(columns), this)) {
+    : QFrame(parent), view_(new SingleRowView(this)), model_(new RowTableModel(std::move(columns), this)) {
     set_style_class(this, "White.TFrame");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +106,14 @@ TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
     }
 
     view_->viewport()->installEventFilter(this);
+
+    // Connected after the view's own handlers, which clear the selection on a reset.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { key_before_reset_ = selected_key(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        const std::optional<QString> key = std::exchange(key_before_reset_, std::nullopt);
+        if (key) select_key(*key);
+    });
 }
 
 bool TableView::stretches(const QString& key) {
@@ -92,18 +127,25 @@ void TableView::set_rows(std::vector<TableRow> rows) {
 std::optional<QString> TableView::selected_key() const {
     const QModelIndexList selected = view_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return std::nullopt;
-    return model_->rows()[static_cast<std::size_t>(selected.first().row())].key;
+    return selected.first().data(ROW_KEY_ROLE).toString();
+}
+
+std::optional<int> TableView::row_of_key(const QString& key) const {
+    const QAbstractItemModel* model = view_->model();
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (model->index(row, 0).data(ROW_KEY_ROLE).toString() == key) return row;
+    }
+    return std::nullopt;
 }
 
 bool TableView::select_key(const QString& key) {
-    const auto& rows = model_->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].key == key) {
-            view_->selectRow(static_cast<int>(i));
-            return true;
-        }
-    }
-    return false;
+    const std::optional<int> row = row_of_key(key);
+    if (!row) return false;
+    // The current row moves with the selection, so the keyboard goes on from there.
+    view_->selectionModel()->setCurrentIndex(view_->model()->index(*row, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
@@ -111,11 +153,9 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Resize) {
             fit_columns();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QModelIndex index = view_->indexAt(mouse->position().toPoint());
-            if (mouse->button() == Qt::LeftButton && index.isValid()) {
-                emit row_double_clicked(model_->rows()[static_cast<std::size_t>(index.row())].key);
-            }
+            // Swallowed: the view would take the second press as a click on the row under the pointer.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) emit double_clicked();
+            return true;
         }
     }
     return QFrame::eventFilter(watched, event);

@@ -19,7 +19,11 @@ struct TableColumn {
     int width = 100;  // initial width in pixels
 };
 
-// One row: its key (an entry or project id in decimal, for example) and its values in column order.
+// The role under which a table's model gives each row's key (an entry or project id in decimal, for
+// example), in every column; the view finds and keeps the selection by it.
+inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
+
+// One row: its key and its values in column order.
 struct TableRow {
     QString key;
     QStringList values;
@@ -46,8 +50,13 @@ private:
 };
 
 // The holder frame (White.TFrame) with the table and its vertical scroll bar: placing this widget
-// places all three together. Single selection by row; no horizontal scroll bar; only the columns
-// `name`, `notes` and `project` take up width gained or lost when the table is resized.
+// places all three together. No horizontal scroll bar; only the columns `name`, `notes` and `project`
+// take up width gained or lost when the table is resized.
+//
+// Selection is one row, and only the user changes it: a click on a row (or the keyboard) selects that
+// row; a click on empty space, a Control-click or a drag leaves the selection as it is. A reload keeps
+// the selected key selected when a row with that key is still there, and otherwise selects nothing, so
+// that an action never works on a row the user did not choose.
 class TableView : public QFrame {
     Q_OBJECT
 public:
@@ -70,17 +79,23 @@ public:
     static bool stretches(const QString& key);
 
 signals:
-    // A double-click with the first mouse button on a row.
-    void row_double_clicked(const QString& key);
+    // A double-click with the first mouse button anywhere in the table, on a row or below the last
+    // one; the first click has already selected the row under the pointer, if any. The double-click
+    // does nothing else, so that what its handler does (a dialog, a reload) cannot be followed by a
+    // click on whatever row then lies under the pointer.
+    void double_clicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fit_columns();
+    std::optional<int> row_of_key(const QString& key) const;
 
     QTableView* view_;
     RowTableModel* model_;
+    // The selected key while the model resets.
+    std::optional<QString> key_before_reset_;
 };
 
 }  // namespace quorvin

@@ -1,6 +1,8 @@
 // The main window: construction, style, menu, header band, notebook and the shared operations.
 #include "ui/time_tracker_app.h"
 
+#include <exception>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -207,6 +209,19 @@ void TimeTrackerApp::refresh_views() {
     refresh_entries();
     refresh_dashboard();
     run_report(true);
+}
+
+bool TimeTrackerApp::_refresh_after_change(const QString& change_done, const QString& details) {
+    try {
+        refresh_all();
+        return true;
+    } catch (const std::exception& error) {  // the store's errors; nothing else escapes a reload
+        QString text = QStringLiteral("%1, but the window could not be reloaded:\n%2")
+                           .arg(change_done, qs(error.what()));
+        if (!details.isEmpty()) text += QStringLiteral("\n\n") + details;
+        dialogs.warning(this, QStringLiteral("Window not reloaded"), text);
+        return false;
+    }
 }
 
 void TimeTrackerApp::refresh_timer_projects() {

@@ -64,6 +64,10 @@ public:
     void refresh_views();
     // Rebuilds project_labels and the choices of the timer bar's project list and the four filters.
     void refresh_timer_projects();
+    // refresh_all after a change that has been stored. When only the reload fails, a warning says that
+    // `change_done` ("The project was deleted", say) and that the window could not be reloaded, with
+    // the error and then `details`, so that nobody repeats a change that was made. False in that case.
+    bool _refresh_after_change(const QString& change_done, const QString& details = {});
 
     // The holder frame of a table inside `parent`, with the table view; place the returned widget.
     static TableView* _make_tree(QWidget* parent, std::vector<TableColumn> columns);
@@ -180,7 +184,9 @@ public:
     // Queries, prepares and shows the report of the filters as they stand. report_data and the table
     // change only when both the query and the preparation succeeded; a silent run shows no box.
     void run_report(bool silent = false);
-    // "{from} to {to} | {group} view" from the filters as they stand now.
+    // The PDF subtitle of report_data: "{from} to {to} | {group} view" with the dates and grouping of the
+    // run that produced it ("All dates", "From {from}" or "Up to {to}" for missing bounds), whatever the
+    // filters show now; empty before the first successful run.
     QString _report_subtitle() const;
     void export_report_csv();
     void export_report_pdf();
@@ -227,6 +233,7 @@ public:
     Dialogs& dialogs;
     LabelMap project_labels;                       // active projects only
     std::vector<ReportRow> report_data;            // rows of the last report that ran successfully
+    QString report_data_subtitle;                  // and the filters of that run, for the PDF
     std::optional<std::string> idle_notified_for;  // started_at of the timer the idle watch acted on
 
     // The pick lists that refresh_timer_projects fills. The window creates them before its

@@ -22,6 +22,7 @@
 #include "database/validation.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
+#include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
@@ -273,8 +274,9 @@ void TimeTrackerApp::_build_timer_bar() {
     timer_billable->setChecked(true);
 
     timer_elapsed = new QLabel(format_duration(0));
+    // Heard as "Elapsed time" with the time as its text; not read out at every tick.
+    announce_value(timer_elapsed, QStringLiteral("Elapsed time"));
     set_style_class(timer_elapsed, "Timer.TLabel");
-    timer_elapsed->setAccessibleName(QStringLiteral("Elapsed time"));
     timer_elapsed->setAlignment(Qt::AlignCenter);
     timer_elapsed->setMinimumWidth(chars_width(mono_font(20, true), 10));
 

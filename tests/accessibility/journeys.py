@@ -5,7 +5,9 @@ Widgets are found by role and name only, never by position. Runs inside run_sess
 provides the display, the session bus and the accessibility bus.
 Usage: journeys.py EXECUTABLE [unittest arguments...]
 """
+import datetime
 import os
+import re
 import sqlite3
 import subprocess
 import sys
@@ -15,6 +17,7 @@ import unittest
 import warnings
 
 import pyatspi
+from gi.repository import GLib
 
 # pyatspi's wrappers call deprecated names of the library underneath on every use.
 warnings.simplefilter("ignore", DeprecationWarning)
@@ -27,8 +30,11 @@ NAMED_ROLES = {
     "push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
     "spin button", "slider", "table", "tree table", "page tab", "menu item", "dialog",
 }
-DOWN = 0xFF54  # X keysym of the down arrow
+MAIN_WINDOW = "Quorvin Time Tracker - Quorvin Software"
+DOWN = 0xFF54  # X keysyms
+RIGHT = 0xFF53
 RETURN = 0xFF0D
+ESCAPE = 0xFF1B
 SPACE = 0x20
 
 
@@ -85,6 +91,56 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+def key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+def focus(node):
+    node.queryComponent().grabFocus()
+    wait_for(f"focus on '{node.name}'", lambda: node.getState().contains(pyatspi.STATE_FOCUSED))
+
+
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def expanded(node):
+    return node.getState().contains(pyatspi.STATE_EXPANDED)
+
+
+class EventLog:
+    """The accessibility events of one process, gathered while the bus is pumped."""
+
+    KINDS = ("object:property-change", "object:text-changed", "object:visible-data-changed",
+             "object:selection-changed", "object:state-changed")
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.events = []
+        pyatspi.Registry.registerEventListener(self._on_event, *self.KINDS)
+
+    def _on_event(self, event):
+        try:
+            if event.host_application.get_process_id() == self.pid:
+                self.events.append((event.type, event.source.getRoleName(), event.source.name))
+        except Exception:  # a source that went away meanwhile
+            pass
+
+    def pump(self, seconds):
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._on_event, *self.KINDS)
+
+    def about(self, role, name):
+        return [event for event in self.events if event[1] == role and event[2] == name]
+
+
 def unnamed_controls(root):
     """The visible controls that a screen reader would announce without a name."""
     found = []
@@ -121,6 +177,14 @@ class Session:
             return None
 
         return wait_for(f"the window '{name}'", probe)
+
+    def activate(self, title):
+        """Gives the window the keyboard, as a window manager would when it opens (there is none here)."""
+        subprocess.run(
+            ["xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+             "--name", "^" + re.escape(title) + "$", "windowfocus", "--sync"],
+            check=True, stdout=subprocess.DEVNULL, timeout=TIMEOUT,
+        )
 
     def box(self, title):
         """A message box by its title, with its text (the labels, in order)."""
@@ -211,6 +275,26 @@ class Journeys(unittest.TestCase):
             [(2, "Drafting", "Engagement letter, second draft", 1)],
         )
 
+    def test_quick_start_escape_closes_the_open_list_first(self):
+        session = self.launch("--quick-start")
+        window = session.window("Start timer - Quorvin Time Tracker", roles=("dialog",))
+        project = find(window, "combo box", "Project")
+        category = find(window, "text", "Category")
+        set_text(category, "Drafting")
+        focus(project)
+        press(project)  # opens the list of projects
+        wait_for("the project list open", lambda: expanded(project))
+        key(ESCAPE)
+        wait_for("the project list closed", lambda: not expanded(project))
+        time.sleep(1)  # an Escape that reached the window would have closed it by now
+        self.assertIsNone(session.process.poll(), "the quick start closed with the list")
+        self.assertEqual(text_of(category), "Drafting")
+
+        focus(category)
+        key(ESCAPE)
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(self.sql("SELECT COUNT(*) FROM active_timer"), [(0,)])
+
     def test_quick_stop_answered_no_keeps_the_timer(self):
         self.start_timer_row()
         session = self.launch("--quick-stop")
@@ -283,6 +367,66 @@ class Journeys(unittest.TestCase):
         press(page)
         # The tab list is named after its current tab.
         wait_for(f"the tab '{name}' selected", lambda: tabs.name == name)
+
+    def test_choices_and_the_elapsed_time_are_heard(self):
+        session = self.launch()
+        window = session.window(MAIN_WINDOW, roles=("frame",))
+        session.activate(MAIN_WINDOW)
+
+        # A choice list says which choice it holds, as text and as its place in the list.
+        project = find(window, "combo box", "Project")
+        wait_for("the timer bar's project", lambda: text_of(project) == "Acme Ltd  [M-1042]")
+        self.assertEqual(project.queryValue().currentValue, 0)
+        self.select_tab(window, "Reports")
+        self.assertEqual(text_of(find(window, "combo box", "Grouping")), "Detailed")
+        self.assertEqual(text_of(find(window, "combo box", "Project filter")), "All projects")
+
+        # The elapsed time is read by its name, with the time as its text and description, and is
+        # not announced at every tick.
+        elapsed = find(window, "label", "Elapsed time")
+        self.assertEqual(text_of(elapsed), "00:00:00")
+        self.assertEqual(elapsed.description, "00:00:00")
+        log = EventLog(session.process.pid)
+        try:
+            log.pump(1)  # the application hears of the listener
+            focus(project)
+            key(DOWN)
+            wait_for("the second project", lambda: text_of(project) == "Birch & Partners  [no reference]")
+            self.assertEqual(project.queryValue().currentValue, 1)
+            log.pump(1)
+            self.assertTrue(log.about("combo box", "Project"), log.events)  # the listener hears events
+
+            self.start_timer_row()
+            wait_for("the running timer", lambda: text_of(elapsed).startswith("00:01:"))
+            log.events.clear()
+            log.pump(3)
+            self.assertEqual(log.about("label", "Elapsed time"), [])
+            self.assertRegex(text_of(elapsed), r"^00:01:\d\d$")
+            self.assertEqual(elapsed.description, text_of(elapsed))
+        finally:
+            log.close()
+
+    def test_date_view_follows_the_keyboard_and_the_toggle_action(self):
+        session = self.launch()
+        window = session.window(MAIN_WINDOW, roles=("frame",))
+        session.activate(MAIN_WINDOW)
+        self.select_tab(window, "Time entries")
+        today = datetime.date.today()
+        monday = today - datetime.timedelta(days=today.weekday())
+        today_view = find(window, "radio button", "Today")
+        week_view = find(window, "radio button", "Week")
+        date_from = find(today_view.parent, "text", "From")
+
+        set_text(date_from, "2000-01-01")
+        press(today_view)  # its only action: Toggle
+        wait_for("Today's dates", lambda: text_of(date_from) == today.isoformat())
+        self.assertTrue(checked(today_view))
+
+        set_text(date_from, "2000-01-01")
+        focus(today_view)
+        key(RIGHT)
+        wait_for("the Week view", lambda: checked(week_view))
+        wait_for("this week's dates", lambda: text_of(date_from) == monday.isoformat())
 
     def test_main_window(self):
         session = self.launch()

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortenCase{"runs_collapse", "tab\tand\nnewline\r\nhere   x", 30, "tab and newline here x"},
         ShortenCase{"unicode_spaces", "a\u00a0\u00a0b\u3000c\u2028d", 10, "a b c d"},
         ShortenCase{"separators_and_next_line", "\x1c\x1dx\u0085y\u205f", 10, "x y"},
-        ShortenCase{"zero_width_space_is_no_space", "a\u200bb c", 4, "..."},
+        ShortenCase{"zero_width_space_is_no_space", "a\u200bb c", 4, "a..."},
         ShortenCase{"date_fits", "2024-05-06", 10, "2024-05-06"},
         ShortenCase{"exactly_the_limit", "USD 12345.67", 12, "USD 12345.67"},
         ShortenCase{"fits_after_collapsing", "  a    b  ", 3, "a b"},
@@ -42,16 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "one two three four five six seven eight nine..."},
         ShortenCase{"amount_too_wide", "USD 123456.78", 12, "USD..."},
         ShortenCase{"placeholder_needs_room", "hello world again", 11, "hello..."},
-        ShortenCase{"no_word_leaves_room", "hello world", 5, "..."},
+        ShortenCase{"no_word_leaves_room", "hello world", 5, "he..."},
         ShortenCase{"non_ascii_counts_characters", "Gr\u00fc\u00dfe-Stra\u00dfe ist lang", 14,
                     "Gr\u00fc\u00dfe-..."},
-        // A single word longer than the limit without a usable hyphen becomes the placeholder.
-        ShortenCase{"long_word", "antidisestablishmentarianism", 10, "..."},
-        ShortenCase{"word_of_29", "Abcdefghijklmnopqrstuvwxyzabc", 28, "..."},
-        ShortenCase{"hours_too_wide", "10000.00", 7, "..."},
+        // A first word that leaves no room for the placeholder keeps as much of its start as does.
+        ShortenCase{"long_word", "antidisestablishmentarianism", 10, "antidis..."},
+        ShortenCase{"word_of_29", "Abcdefghijklmnopqrstuvwxyzabc", 28, "Abcdefghijklmnopqrstuvwxy..."},
+        ShortenCase{"reference_of_20", "LIT2024000123456789X", 17, "LIT20240001234..."},
+        ShortenCase{"word_fits_but_not_with_placeholder", "Abcdefgh and more", 10, "Abcdefg..."},
+        ShortenCase{"hours_too_wide", "10000.00", 7, "1000..."},
         ShortenCase{"cjk_without_spaces", "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u3067\u3059", 8,
-                    "..."},
-        ShortenCase{"hyphen_late_in_long_word", "looooooooong-word", 10, "..."},
+                    "\u65e5\u672c\u8a9e\u306e\u30c6..."},
+        ShortenCase{"hyphen_late_in_long_word", "looooooooong-word", 10, "loooooo..."},
         // A hyphen after two letters, before a letter and a letter (or hyphen and letter), ends a piece.
         ShortenCase{"after_two_letters", "well-known fact", 8, "well-..."},
         ShortenCase{"after_two_letters_wider", "well-known fact", 10, "well-..."},
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     12, "\u041f\u0440\u0438\u0432\u0435\u0442-..."},
         ShortenCase{"underscore_is_a_letter", "snake_case-name more", 14, "snake_case-..."},
         ShortenCase{"other_numerals_are_letters", "fi-\u00bd\u00bd tail", 6, "fi-..."},
-        ShortenCase{"decimal_digits_are_not_letters", "AB-\u0661\u0662 more", 6, "..."},
+        ShortenCase{"decimal_digits_are_not_letters", "AB-\u0661\u0662 more", 6, "AB-..."},
         ShortenCase{"digits_do_not_break", "12-34 56-78 9", 8, "12-34..."},
         ShortenCase{"one_letter_before_divides_nothing", "e-mail address here", 10, "e-mail..."},
         ShortenCase{"x_ray", "x-ray vision goggles", 12, "x-ray..."},
@@ -83,12 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
         ShortenCase{"cut_inside_hyphenated_piece", "co-op-er-a-tion", 10, "co-op-..."},
         ShortenCase{"cut_single_letter_piece", "Ab-cd ef", 7, "Ab-..."},
         ShortenCase{"cut_after_space", "ab x-yzabcdefghijkl", 8, "ab x-..."},
-        ShortenCase{"only_hyphens_before", "--abcdefghijklmn", 8, "..."}),
+        ShortenCase{"only_hyphens_before", "--abcdefghijklmn", 8, "--abc..."}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 TEST(ShortenCellTest, InvalidBytesCountAsOneCharacterEach) {
     EXPECT_EQ(shorten_cell("ab\xff\xfe", 4), "ab\xef\xbf\xbd\xef\xbf\xbd");
-    EXPECT_EQ(shorten_cell("abcd\xff", 4), "...");
+    EXPECT_EQ(shorten_cell("abcd\xff", 4), "a...");
+}
+
+// Numbers are never shown cut short: without room for even the first word, the cell is "..." alone,
+// and every other case shortens as usual.
+TEST(ShortenCellTest, FirstWordDroppedWhenAsked) {
+    const struct {
+        const char* text;
+        std::size_t limit;
+        const char* expected;
+    } cases[] = {{"10000.00", 7, "..."},
+                 {"9999.99", 7, "9999.99"},
+                 {"USD 123456.78", 12, "USD..."},
+                 {"antidisestablishmentarianism", 10, "..."},
+                 {"well-known fact", 8, "well-..."},
+                 {"e-mailaddressverylong", 10, "e-..."}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shorten_cell(c.text, c.limit, FirstWord::drop), c.expected) << c.text;
 }
 
 TEST(ShortenCellTest, WhiteSpaceSetIsExactlyTheTwentyNine) {

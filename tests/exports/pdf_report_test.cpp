@@ -140,11 +140,13 @@ TEST(PdfReportStreamTest, EmptyReportIsOnePageWithoutRows) {
                               "Q\n");
 }
 
-TEST(PdfReportStreamTest, PagesHoldTwentyFiveRowsWithStripesOnEverySecondRow) {
+// A full page holds 24 rows, so that the last one ends above the footer band (y 31 to 66) rather than
+// under it; the page count follows.
+TEST(PdfReportStreamTest, PagesHoldTwentyFourRowsWithStripesOnEverySecondRow) {
     const struct {
         std::size_t rows;
         std::vector<std::size_t> rows_per_page;
-    } cases[] = {{25, {25}}, {26, {25, 1}}, {51, {25, 25, 1}}, {75, {25, 25, 25}}};
+    } cases[] = {{24, {24}}, {25, {24, 1}}, {49, {24, 24, 1}}, {72, {24, 24, 24}}};
     for (const auto& c : cases) {
         std::vector<ReportRow> rows;
         for (std::size_t i = 0; i < c.rows; ++i)
@@ -162,13 +164,22 @@ TEST(PdfReportStreamTest, PagesHoldTwentyFiveRowsWithStripesOnEverySecondRow) {
             EXPECT_NE(s.find("BT /F1 7.0 Tf 86.0 473.0 Td (P" + std::to_string(next_row) + ")"),
                       std::string::npos);
             EXPECT_EQ(s.find("24 466.0 744 17 re f"), std::string::npos);
-            if (count == 25) {
-                EXPECT_NE(s.find("BT /F1 7.0 Tf 86.0 65.0 Td (P" + std::to_string(next_row + 24) + ")"),
-                          std::string::npos);
+            if (count == 24) {
                 EXPECT_NE(
                     s.find("0.96 0.97 0.98 rg 24 75.0 744 17 re f\n0.10 0.13 0.16 rg\nBT /F1 7.0 Tf 28.0 "
-                           "82.0 Td"),
+                           "82.0 Td (2024-05-06) Tj ET\nBT /F1 7.0 Tf 86.0 82.0 Td (P" +
+                           std::to_string(next_row + 23) + ")"),
                     std::string::npos);
+            }
+            // Every cell's descenders (a fifth of the 7-point size below the baseline) and every stripe
+            // end above the footer band.
+            const std::regex cell_or_stripe(
+                "(BT /F1 7\\.0 Tf [0-9.]+ ([0-9.]+) Td)|(rg 24 ([0-9.]+) 744 17 re f)");
+            for (auto it = std::sregex_iterator(s.begin(), s.end(), cell_or_stripe);
+                 it != std::sregex_iterator(); ++it) {
+                const double bottom =
+                    (*it)[2].matched ? std::stod((*it)[2].str()) - 7.0 / 5 : std::stod((*it)[4].str());
+                EXPECT_GT(bottom, 66.0) << it->str();
             }
             EXPECT_NE(
                 s.find("(Page " + std::to_string(page + 1) + " of " + std::to_string(streams.size()) + ")"),
@@ -245,8 +256,8 @@ TEST(PdfReportCellTest, CellsAreShortenedToTheirColumnsBeforeEscaping) {
     const std::vector<std::string> cells(lines.end() - 14, lines.end() - 6);
     EXPECT_EQ(cells,
               (std::vector<std::string>{
-                  "BT /F1 7.0 Tf 28.0 473.0 Td (...) Tj ET",
-                  "BT /F1 7.0 Tf 86.0 473.0 Td (...) Tj ET",
+                  "BT /F1 7.0 Tf 28.0 473.0 Td (2024-05...) Tj ET",
+                  "BT /F1 7.0 Tf 86.0 473.0 Td (Abcdefghijklmnopqrstuvwxy...) Tj ET",
                   "BT /F1 7.0 Tf 236.0 473.0 Td (Acme \\(UK\\) \\\\ x) Tj ET",
                   "BT /F1 7.0 Tf 331.0 473.0 Td (many spaces here) Tj ET",
                   "BT /F1 7.0 Tf 423.0 473.0 Td (Yes) Tj ET",
@@ -313,10 +324,10 @@ std::vector<ReportRow> awkward_rows(std::size_t count) {
 TEST(PdfReportFileTest, RealReadersAcceptTheFile) {
     if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "PDF tools are missing";
     TempDir dir;
-    for (const std::size_t rows : {0u, 1u, 25u, 26u, 51u}) {
+    for (const std::size_t rows : {0u, 1u, 24u, 25u, 49u}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
         const fs::path path = dir / "out" / ("report-" + std::to_string(rows) + ".pdf");
-        const std::size_t pages = rows == 0 ? 1 : (rows + 24) / 25;
+        const std::size_t pages = rows == 0 ? 1 : (rows + 23) / 24;
         EXPECT_EQ(export_pdf(path, awkward_rows(rows), "Time Report", "Filters: all"), path);
         const std::string quoted = quorvin::testing::shell_quote(path.string());
 

@@ -307,9 +307,40 @@ TEST_F(QuickStartKeys, ControlReturnRunsStartEvenWhenDisabled) {
 
 TEST_F(QuickStartKeys, EscapeCloses) {
     store.add_project("Acme", "");
+    for (const bool on_project : {false, true}) {
+        QuickStartDialog dialog(store.db, "", dialogs);
+        press(dialog, on_project ? static_cast<QWidget*>(dialog.project) : dialog.notes, Qt::Key_Escape,
+              Qt::NoModifier);
+        EXPECT_FALSE(dialog.isVisible()) << on_project;
+    }
+    EXPECT_FALSE(store.db.active_timer());
+}
+
+// With the project list open, Escape closes the list only: what was typed stays, and the next Escape
+// closes the window.
+TEST_F(QuickStartKeys, EscapeWithTheProjectListOpenClosesOnlyTheList) {
+    store.add_project("Acme", "");
+    store.add_project("Birch", "");
     QuickStartDialog dialog(store.db, "", dialogs);
-    press(dialog, dialog.notes, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_FALSE(dialog.isVisible());
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.category->setText("Drafting");
+    dialog.project->setFocus();
+    dialog.project->showPopup();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    // As the window system delivers it: to the window that has the keyboard, the open list.
+    QTest::sendKeyEvent(QTest::Click, list->windowHandle(), Qt::Key_Escape, QString(), Qt::NoModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.category->text(), "Drafting");
+
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::sendKeyEvent(QTest::Click, dialog.windowHandle(), Qt::Key_Escape, QString(), Qt::NoModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000));
     EXPECT_FALSE(store.db.active_timer());
 }
 

@@ -44,8 +44,40 @@ TEST(Accessibility, ComboBoxIsAnnouncedByItsNameWithTheChoiceAsValue) {
         EXPECT_EQ(named->text(QAccessible::Value), "Birch  [no reference]");
         ASSERT_EQ(named->childCount(), 1);  // the list of choices
         EXPECT_EQ(named->child(0)->object(), static_cast<QObject*>(box->view()));
+
+        // The choice is its text and its value too, which is what the accessibility bus carries.
+        QAccessibleTextInterface* text = named->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(0, text->characterCount()), "Birch  [no reference]");
+        QAccessibleValueInterface* value = named->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue().toInt(), 1);
+        EXPECT_EQ(value->minimumValue().toInt(), 0);
+        EXPECT_EQ(value->maximumValue().toInt(), 1);
+        value->setCurrentValue(0);
+        EXPECT_EQ(box->currentText(), "Acme Ltd  [M-1]");
+        EXPECT_EQ(text->text(0, text->characterCount()), "Acme Ltd  [M-1]");
+        EXPECT_EQ(text->text(0, 4), "Acme");
         delete box;
     }
+}
+
+// A label that shows a value: its name says what it is, its description and text the value. (That a
+// new value is not announced at every tick is checked on the accessibility bus, in the journeys.)
+TEST(Accessibility, ValueLabelIsNamedAndReadsItsValue) {
+    QLabel label("00:00:00");
+    announce_value(&label, "Elapsed time");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::StaticText);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Elapsed time");
+
+    label.setText("00:12:31");
+    label.setText("00:12:32");
+    EXPECT_EQ(iface->text(QAccessible::Description), "00:12:32");
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), "00:12:32");
 }
 
 }  // namespace

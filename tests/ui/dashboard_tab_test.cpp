@@ -3,11 +3,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
 
 #include "entries_fixture.h"
+#include "ui/fitted_label.h"
 #include "ui/style.h"
 
 namespace quorvin::testing {
@@ -15,9 +18,9 @@ namespace {
 
 using Overview = EntriesFixture;
 
-// The card's text as read: the no-break space that keeps each code with its amount is a space.
+// The card's text exactly as screen readers and copying get it.
 QString shown(QLabel* value) {
-    return value->text().replace(QChar(0x00a0), QLatin1Char(' '));
+    return value->text();
 }
 
 QLabel* caption_of(QLabel* value) {
@@ -109,8 +112,6 @@ TEST_F(Overview, FiguresCountTodayAndThisWeekOnly) {
     const QStringList keys = row_keys(app->recent_tree);
     ASSERT_EQ(keys.size(), monday ? 5 : 6);
     EXPECT_EQ(keys.first(), QString::number(later));
-    // Each code stays with its amount when the amounts wrap.
-    EXPECT_TRUE(app->amount_metric->text().contains(QStringLiteral("USD\u00a075.75 | ZAR\u00a00.00")));
     const int row = static_cast<int>(keys.indexOf(QString::number(exact)));
     ASSERT_GE(row, 0);
     // The row shows the floating hours (0.51) where the card shows the exact decimal.
@@ -123,6 +124,61 @@ TEST_F(Overview, FiguresCountTodayAndThisWeekOnly) {
               monday ? "USD 75.75 | ZAR 0.00" : "EUR 95.00 | USD 75.75 | ZAR 0.00");
     app->refresh_dashboard();
     EXPECT_TRUE(shown(app->amount_metric).contains("USD 151.50"));
+}
+
+// A second currency keeps the amounts text on one line, with plain spaces, and the cards' height: in a
+// narrow window the text is drawn smaller instead of wrapping.
+TEST_F(Overview, SecondCurrencyKeepsTheCardsHeight) {
+    const std::int64_t acme = project("Acme", "", "150", "USD");
+    const std::int64_t birch = project("Birch", "", "95", "EUR");
+    entry(acme, today_text(), "3.0888666667");
+    auto app = open();
+    app->show();
+    app->resize(app->minimumSize());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QApplication::processEvents();
+    const auto card_heights = [&] {
+        QList<int> heights;
+        for (QLabel* value : {app->today_metric, app->week_metric, app->billable_metric, app->amount_metric})
+            heights << value->parentWidget()->height();
+        return heights;
+    };
+    const QList<int> one_currency = card_heights();
+    ASSERT_EQ(shown(app->amount_metric), "USD 463.33");
+    const qreal full_size = app->amount_metric->font().pointSizeF();
+
+    entry(birch, today_text(), "7.5394736842");
+    app->refresh_dashboard();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(app->amount_metric), "EUR 716.25 | USD 463.33");
+    EXPECT_EQ(card_heights(), one_currency);
+    for (const int height : one_currency)
+        EXPECT_EQ(height, one_currency.first());
+    const auto* fitted = qobject_cast<FittedLabel*>(app->amount_metric);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_LE(fitted->drawn_point_size(), full_size);
+    EXPECT_GE(fitted->drawn_point_size(), FittedLabel::MIN_POINT_SIZE);
+    EXPECT_LE(fitted->geometry().right(), fitted->parentWidget()->contentsRect().right());
+
+    // Four currencies in the narrowest window: the amounts give way, the figures in hours do not.
+    const std::int64_t cobalt = project("Cobalt", "", "1200", "ZAR");
+    const std::int64_t north = project("Northwind", "", "185", "GBP");
+    entry(cobalt, today_text(), "2");
+    entry(north, today_text(), "1");
+    app->refresh_dashboard();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(app->amount_metric), "EUR 716.25 | GBP 185.00 | USD 463.33 | ZAR 2,400.00");
+    EXPECT_LT(fitted->drawn_point_size(), full_size);
+    for (QLabel* hours : {app->today_metric, app->week_metric, app->billable_metric})
+        EXPECT_EQ(qobject_cast<FittedLabel*>(hours)->drawn_point_size(), full_size)
+            << hours->text().toStdString();
+    EXPECT_EQ(card_heights(), one_currency);
+
+    // With room to spare it is drawn at its own size, still at the same height.
+    app->resize(1800, 790);
+    QApplication::processEvents();
+    EXPECT_EQ(fitted->drawn_point_size(), full_size);
+    EXPECT_EQ(card_heights(), one_currency);
 }
 
 TEST_F(Overview, HoursRoundHalfToEvenOnTheExactValue) {

@@ -70,6 +70,12 @@ protected:
         return run_command("sqlite3 " + shell_quote((store.dir / "data.db").string()) + " .dump 2>&1");
     }
 
+    // Runs one statement on the data file through the sqlite3 shell, as another program would.
+    void sql(const std::string& statement) const {
+        run_command("sqlite3 " + shell_quote((store.dir / "data.db").string()) + " " +
+                    shell_quote(statement));
+    }
+
     // Runs `body` on the entry dialog as soon as an action has opened it modally. The body must
     // close the dialog (save or reject); returns whether a dialog was met.
     bool with_dialog(const std::function<void()>& action, const std::function<void(EntryDialog&)>& body) {

@@ -2,11 +2,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -128,6 +130,50 @@ TEST_F(EntriesTab, DateViewsSetTheFieldsAndCustomChangesNothing) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+// A view chosen without a click (the arrow keys, a screen reader's toggle action) reloads too; a click
+// reloads once; a click on the view already chosen brings back its dates.
+TEST_F(EntriesTab, DateViewReactsHoweverItIsChosen) {
+    const std::int64_t acme = project("Acme");
+    entry(acme, today_text(), "1");
+    entry(acme, "2000-01-03", "1");
+    auto app = open();
+    app->notebook->setCurrentWidget(app->entries_page);
+    app->show();
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    const QDate today = QDate::currentDate();
+    const QString old = QStringLiteral("2000-01-01");
+    QSignalSpy reloads(app->entries_tree->model(), &QAbstractItemModel::modelReset);
+
+    app->entry_from_edit->setText(old);
+    app->entry_today_radio->toggle();  // what the toggle action of the accessibility bus does
+    EXPECT_TRUE(app->entry_today_radio->isChecked());
+    EXPECT_EQ(app->entry_from_edit->text(), iso(today));
+    EXPECT_EQ(reloads.count(), 1);
+
+    app->entry_from_edit->setText(old);
+    app->entry_today_radio->setFocus();
+    QTest::keyClick(app->entry_today_radio, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(app->entry_week_radio->isChecked());
+    EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(today)));
+    EXPECT_EQ(reloads.count(), 2);
+
+    app->entry_from_edit->setText(old);
+    app->entry_apply_button->click();
+    EXPECT_EQ(app->entries_tree->row_count(), 2);
+    app->entry_week_radio->click();  // already chosen: back to this week's dates
+    EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(today)));
+    EXPECT_EQ(app->entries_tree->row_count(), 1);
+    EXPECT_EQ(reloads.count(), 4);
+    app->entry_today_radio->click();
+    EXPECT_EQ(reloads.count(), 5);  // one reload for one click
+    QApplication::processEvents();
+    app->entry_today_radio->click();
+    EXPECT_EQ(reloads.count(), 6);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
 TEST_F(EntriesTab, FiltersNarrowTheListAndTheSummary) {
     const std::int64_t acme = project("Acme", "A-1");
     const std::int64_t birch = project("Birch");
@@ -218,6 +264,47 @@ TEST_F(EntriesTab, EditAndDeleteWithoutSelectionAskForOne) {
     QTest::mouseDClick(app->entries_tree->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
     EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{select_box, select_box, select_box}));
     EXPECT_EQ(dump(), before);
+}
+
+// A click on empty table space keeps the selection: "Edit" then edits the entry the user chose.
+TEST_F(EntriesTab, ClickBelowTheRowsKeepsTheSelection) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t chosen = entry(acme, today_text(), "1", "Admin");
+    entry(acme, today_text(), "2", "Court");
+    auto app = open();
+    app->notebook->setCurrentWidget(app->entries_page);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QTableView* view = app->entries_tree->view();
+    const int row = static_cast<int>(row_keys(app->entries_tree).indexOf(QString::number(chosen)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(app->entries_tree->model()->index(row, 0)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, view->viewport()->height() - 3));
+    std::optional<std::int64_t> opened;
+    EXPECT_TRUE(with_dialog([&] { app->edit_entry_button->click(); },
+                            [&](EntryDialog& dialog) {
+                                opened = dialog.entry_id;
+                                dialog.reject();
+                            }));
+    EXPECT_EQ(opened, chosen);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// Deleted, but the reload fails: the box says that the entry is gone, not that the deletion failed.
+TEST_F(EntriesTab, AFailedReloadAfterADeletionSaysTheEntryWasDeleted) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t id = entry(acme, today_text(), "1");
+    auto app = open();
+    select(*app, id);
+    sql("DROP TABLE settings");
+    dialogs.answers = {true};
+    app->delete_entry();
+    EXPECT_FALSE(store.db.get_entry(id));
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1],
+              (DialogCall{app.get(), "warning", "Window not reloaded",
+                          "The time entry was deleted, but the window could not be reloaded:\nThe database "
+                          "operation failed: no such table: settings"}));
 }
 
 TEST_F(EntriesTab, DeleteAsksEveryTimeAndRefreshesEverything) {

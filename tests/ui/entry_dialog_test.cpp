@@ -91,24 +91,65 @@ TEST_F(EntryDialogTest, EditShowsTheStoredEntry) {
     EXPECT_EQ(dialog(id)->reconstructed_check, nullptr);
 }
 
-TEST_F(EntryDialogTest, SavingUnchangedRoundsTheHoursAsShown) {
+// The hours field shows the stored seconds rounded to 0.01 h. Left as shown, they keep the stored
+// seconds; typed, they are converted; and an entry saved without any change is not written at all.
+TEST_F(EntryDialogTest, HoursLeftAsShownKeepTheStoredSeconds) {
     const std::int64_t acme = project("Acme");
     const std::int64_t measured = entry(acme, "2024-05-06", "0.5138888888888889");  // 1850 s
-    auto d = dialog(measured);
-    EXPECT_EQ(d->hours_edit->text(), "0.51");
-    d->save();
-    EXPECT_TRUE(d->saved);
-    EXPECT_EQ(store.db.get_entry(measured)->duration_seconds, 1836);
+    const std::int64_t tiny = entry(acme, "2024-05-06", "0.004");                   // 14 s
+    sql("UPDATE time_entries SET updated_at = '2000-01-01T00:00:00+00:00'");
 
-    const std::int64_t tiny = entry(acme, "2024-05-06", "0.004");  // 14 s
     const std::string before = dump();
+    auto unchanged = dialog(measured);
+    EXPECT_EQ(unchanged->hours_edit->text(), "0.51");
+    unchanged->save();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_FALSE(unchanged->isVisible());
+    EXPECT_FALSE(unchanged->saved);  // nothing to reload either
+    EXPECT_EQ(dump(), before);
+
+    auto other_field = dialog(measured);
+    other_field->category_edit->setText("Review");
+    other_field->save();
+    EXPECT_TRUE(other_field->saved);
+    EXPECT_EQ(store.db.get_entry(measured)->duration_seconds, 1850);
+    EXPECT_EQ(store.db.get_entry(measured)->category, "Review");
+    EXPECT_NE(store.db.get_entry(measured)->updated_at, "2000-01-01T00:00:00+00:00");
+
     auto short_one = dialog(tiny);
     EXPECT_EQ(short_one->hours_edit->text(), "0.00");
+    short_one->notes_edit->setPlainText("Phone call");
     short_one->save();
-    EXPECT_FALSE(short_one->saved);
-    EXPECT_EQ(dialogs.calls.back(), (DialogCall{short_one.get(), "error", "Could not save entry",
-                                                "Hours must be greater than zero."}));
-    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(short_one->saved);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(store.db.get_entry(tiny)->duration_seconds, 14);
+    EXPECT_EQ(store.db.get_entry(tiny)->notes, "Phone call");
+
+    // Typed hours count as typed, even when they read the same number.
+    auto typed = dialog(measured);
+    typed->hours_edit->setText("0.510");
+    typed->save();
+    EXPECT_TRUE(typed->saved);
+    EXPECT_EQ(store.db.get_entry(measured)->duration_seconds, 1836);
+    auto zero = dialog(tiny);
+    zero->hours_edit->setText("0.0001");
+    zero->save();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls.back(),
+              (DialogCall{zero.get(), "error", "Could not save entry", "Hours must be greater than zero."}));
+    EXPECT_EQ(store.db.get_entry(tiny)->duration_seconds, 14);
+}
+
+// Saving unchanged writes nothing, but an entry that another process deleted meanwhile says so.
+TEST_F(EntryDialogTest, SavingUnchangedAVanishedEntryReportsIt) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t gone = entry(acme, "2024-05-06", "1");
+    auto d = dialog(gone);
+    store.db.delete_entry(gone);
+    d->save();
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{d.get(), "error", "Could not save entry",
+                                                       "The selected entry no longer exists."}}));
+    EXPECT_FALSE(d->saved);
 }
 
 TEST_F(EntryDialogTest, NewEntryIsStoredCleanedAndNeverReconstructed) {

@@ -320,7 +320,8 @@ TEST_F(ProjectsTab, EditShowsTheProjectAndSavesChanges) {
     EXPECT_EQ(edited.rate_cents, 9000);
     EXPECT_EQ(edited.active, 1);
     EXPECT_EQ(keys(*app), (QStringList{QString::number(acme), QString::number(beta)}));
-    EXPECT_FALSE(app->projects_tree->selected_key());  // the reload cleared the selection
+    // The edited project moved up and stays selected.
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(acme));
     EXPECT_TRUE(app->timer_project_combo->choices().contains("Acme Group  [A-1]"));
 }
 
@@ -359,6 +360,63 @@ TEST_F(ProjectsTab, DoubleClickOnARowEditsIt) {
                         QTest::keyClick(dialog.name, Qt::Key_Escape);
                     });
     EXPECT_TRUE(opened);
+    EXPECT_EQ(edited, beta);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The double-click that opened the dialog must not select the row that lies under the pointer once the
+// renamed project has moved: the project the user chose stays selected, so "Archive / activate"
+// archives that one and no other.
+TEST_F(ProjectsTab, DoubleClickEditKeepsTheEditedProjectSelected) {
+    const std::int64_t acme = store.add_project("Acme Ltd");
+    const std::int64_t beta = store.add_project("Beta Co");
+    auto app = open();
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QTableView* view = app->projects_tree->view();
+    const QPoint second_row = view->visualRect(app->projects_tree->model()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second_row);
+    ASSERT_EQ(app->projects_tree->selected_key(), QString::number(beta));
+    const bool opened =
+        with_dialog([&] { QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second_row); },
+                    [&](ProjectDialog& dialog) {
+                        dialog.name->setText("Aaa Beta");
+                        dialog.save_button->click();
+                    });
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(keys(*app), (QStringList{QString::number(beta), QString::number(acme)}));
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(beta));
+
+    button(*app, "Archive / activate")->click();
+    EXPECT_EQ(store.db.get_project(beta)->active, 0);
+    EXPECT_EQ(store.db.get_project(acme)->active, 1);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// A double-click anywhere in the table edits the selected project, also below the last row.
+TEST_F(ProjectsTab, DoubleClickBelowTheRowsEditsTheSelection) {
+    store.add_project("Acme");
+    const std::int64_t beta = store.add_project("Beta");
+    auto app = open();
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QTableView* view = app->projects_tree->view();
+    const QPoint below_rows(10, view->viewport()->height() - 3);
+    ASSERT_FALSE(view->indexAt(below_rows).isValid());
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below_rows);
+    EXPECT_EQ(
+        dialogs.calls,
+        (std::vector<DialogCall>{{app.get(), "information", "Select project", "Select a project first."}}));
+
+    dialogs.calls.clear();
+    select(*app, beta);
+    std::optional<std::int64_t> edited;
+    EXPECT_TRUE(with_dialog([&] { QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below_rows); },
+                            [&](ProjectDialog& dialog) {
+                                edited = dialog.project_id;
+                                dialog.reject();
+                            }));
     EXPECT_EQ(edited, beta);
     EXPECT_TRUE(dialogs.calls.empty());
 }
@@ -403,12 +461,11 @@ TEST_F(ProjectsTab, ArchiveAndActivateToggleAtOnce) {
     EXPECT_EQ(store.db.get_project(acme)->active, 0);
     EXPECT_EQ(keys(*app), (QStringList{QString::number(beta), QString::number(acme)}));
     EXPECT_EQ(row_of(*app, acme)[4], "Archived");
-    EXPECT_FALSE(app->projects_tree->selected_key());
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(acme));  // still the user's choice
     EXPECT_EQ(app->timer_project_combo->choices(), QStringList{"Beta  [no reference]"});
     EXPECT_EQ(app->timer_project_combo->text(), "Beta  [no reference]");
     EXPECT_EQ(app->entry_project_combo->choices(), (QStringList{"All projects", "Beta  [no reference]"}));
 
-    select(*app, acme);
     button(*app, "Archive / activate")->click();
     EXPECT_EQ(store.db.get_project(acme)->active, 1);
     EXPECT_EQ(row_of(*app, acme)[4], "Active");
@@ -448,6 +505,37 @@ TEST_F(ProjectsTab, FailedArchiveShowsTheStoresMessageAndChangesNothing) {
     EXPECT_EQ(
         dialogs.calls,
         (std::vector<DialogCall>{{app.get(), "error", "Could not update project", "Database is not open."}}));
+}
+
+// The change is stored and only the reload fails (here another program has dropped a table that the
+// reload reads): the box says that the change was made, so nobody repeats it.
+TEST_F(ProjectsTab, AFailedReloadAfterAStoredChangeSaysTheChangeWasMade) {
+    const std::int64_t acme = store.add_project("Acme");
+    const std::int64_t beta = store.add_project("Beta");
+    auto app = open();
+    sql("DROP TABLE settings");
+    const std::string reload_error = "The database operation failed: no such table: settings";
+
+    select(*app, acme);
+    app->toggle_project_archive();
+    select(*app, acme);
+    app->toggle_project_archive();
+    select(*app, beta);
+    dialogs.answers = {true};
+    app->delete_project();
+
+    EXPECT_EQ(store.db.get_project(acme)->active, 1);
+    EXPECT_FALSE(store.db.get_project(beta));
+    const auto reload_box = [&](const std::string& done) {
+        return DialogCall{app.get(), "warning", "Window not reloaded",
+                          done + ", but the window could not be reloaded:\n" + reload_error};
+    };
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{
+                                 reload_box("The project was archived"),
+                                 reload_box("The project was activated"),
+                                 {app.get(), "question", "Delete project", DELETE_QUESTION},
+                                 reload_box("The project was deleted"),
+                             }));
 }
 
 TEST_F(ProjectsTab, DeleteAsksFirstAndDeletesAnUnusedProject) {

@@ -378,8 +378,9 @@ TEST_F(ReportsTab, ExportsCsvOfTheCurrentReport) {
     }
 }
 
-// The PDF holds the rows of the last run and a subtitle of the filters as they stand after the dialog.
-TEST_F(ReportsTab, ExportsPdfOfTheLastRunWithTheFiltersOfNow) {
+// The PDF holds the rows of the last run, and its subtitle names that run's filters, not the ones that
+// were changed afterwards without running the report.
+TEST_F(ReportsTab, ExportsPdfOfTheLastRunWithItsFilters) {
     if (!have("qpdf") || !have("pdftotext")) GTEST_SKIP() << "PDF tools are missing";
     app->run_report();
     app->report_group_combo->set_text("Project");  // not run
@@ -407,7 +408,8 @@ TEST_F(ReportsTab, ExportsPdfOfTheLastRunWithTheFiltersOfNow) {
     EXPECT_EQ(status, 0) << check;
     const std::string text = run_command("pdftotext -layout " + quoted + " - 2>&1", &status);
     EXPECT_EQ(status, 0) << text;
-    for (const char* expected : {"Time Report", "2024-05-01 to 2024-05-31 | Project view", "2024-05-04",
+    EXPECT_EQ(text.find("Project view"), std::string::npos) << text;
+    for (const char* expected : {"Time Report", "2024-05-01 to 2024-05-31 | Detailed view", "2024-05-04",
                                  "M-1", "Acme Ltd", "1234.50", "First line second line"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
@@ -478,11 +480,36 @@ TEST_F(ReportsTab, ExportsRefuseTheDataFileAndItsCompanionFiles) {
     EXPECT_EQ(store.db.query_entries().size(), 3u);
 }
 
-TEST_F(ReportsTab, SubtitleShowsTheFiltersAsTheyStand) {
-    set_filters("", "2024-05-31", "Date");
-    EXPECT_EQ(app->_report_subtitle(), " to 2024-05-31 | Date view");
-    set_filters("2024-05-01", "2024-05-31", "Detailed");
-    EXPECT_EQ(app->_report_subtitle(), "2024-05-01 to 2024-05-31 | Detailed view");
+// The subtitle follows the runs that succeed (silent ones too) and nothing else: not filters changed
+// without a run, not a run that failed. Dates read as the store read them; missing ones say so.
+TEST_F(ReportsTab, SubtitleDescribesTheRunThatMadeTheRows) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* group;
+        const char* subtitle;
+    } runs[] = {
+        {"2024-05-01", "2024-05-31", "Detailed", "2024-05-01 to 2024-05-31 | Detailed view"},
+        {"", "", "Project", "All dates | Project view"},
+        {"", "2024-05-31", "Date", "Up to 2024-05-31 | Date view"},
+        {" 2024-05-01", "", "Category", "From 2024-05-01 | Category view"},
+        {"2024-W18", "20240531", "Detailed", "2024-04-29 to 2024-05-31 | Detailed view"},
+    };
+    for (const auto& run : runs) {
+        set_filters(run.from, run.to, run.group);
+        app->run_report();
+        EXPECT_EQ(app->_report_subtitle(), run.subtitle) << run.from << " " << run.to;
+    }
+
+    set_filters("2024-05-01", "2024-05-31", "Project");  // not run
+    EXPECT_EQ(app->_report_subtitle(), "2024-04-29 to 2024-05-31 | Detailed view");
+    set_filters("2024-13-01", "2024-05-31", "Date");
+    app->run_report();  // refused
+    EXPECT_EQ(dialogs.calls.back().title, "Could not run report");
+    EXPECT_EQ(app->_report_subtitle(), "2024-04-29 to 2024-05-31 | Detailed view");
+    set_filters("", "", "Category");
+    app->refresh_all();  // a silent run that succeeds
+    EXPECT_EQ(app->_report_subtitle(), "All dates | Category view");
 }
 
 // refresh_all runs the report silently with the filters as they stand.

@@ -275,6 +275,32 @@ TEST_F(SettingsTab, BackUpThenRestoreFromTheMenu) {
     EXPECT_EQ(store.db.get_setting("default_rate"), "80");
 }
 
+// The restore succeeded but the window cannot read the restored data (a backup whose projects lack a
+// column): the box says that the database was restored, with the pre-restore backup, so that nobody
+// restores again over data that is already restored.
+TEST_F(SettingsTab, AFailedReloadAfterARestoreSaysTheDatabaseWasRestored) {
+    const fs::path backup = home / "odd.db";
+    store.db.create_backup(backup);
+    shell(backup, "ALTER TABLE projects DROP COLUMN notes;");
+    dialogs.files = {qpath(backup)};
+    dialogs.answers = {true};
+    app->restore_database();
+
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    const DialogCall& box = dialogs.calls[2];
+    EXPECT_EQ(box.kind, "warning");
+    EXPECT_EQ(box.title, "Window not reloaded");
+    const std::string prefix =
+        "The database was restored, but the window could not be reloaded:\nThe database operation failed: no "
+        "such column: notes\n\nPre-restore backup:\n";
+    ASSERT_EQ(box.text.substr(0, prefix.size()), prefix) << box.text;
+    const fs::path pre_restore = box.text.substr(prefix.size());
+    EXPECT_EQ(pre_restore.parent_path(), backups_folder());
+    EXPECT_EQ(shell(pre_restore, "SELECT name FROM projects;"), "Acme\n");
+    EXPECT_EQ(shell(data_file(), "SELECT count(*) FROM pragma_table_info('projects') WHERE name = 'notes';"),
+              "0\n");
+}
+
 TEST_F(SettingsTab, CancelOrNoChangesNothing) {
     const fs::path backup = home / "b.db";
     store.db.create_backup(backup);

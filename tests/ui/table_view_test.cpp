@@ -4,8 +4,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -96,22 +98,102 @@ TEST(TableView, ClickSelectsOneRowAndGivesItsKey) {
     EXPECT_EQ(table.selected_key(), std::nullopt);
 }
 
-TEST(TableView, LeftDoubleClickReportsTheRowKey) {
+// Only a click on a row moves the selection: empty space, a Control-click on the selected row and a
+// drag leave it where it is.
+TEST(TableView, OnlyAClickOnARowChangesTheSelection) {
+    TableView table(entry_columns());
+    table.resize(900, 400);
+    table.set_rows(numbered_rows(8));
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QTableView* view = table.view();
+    const auto centre = [&](int row) { return view->visualRect(table.model()->index(row, 1)).center(); };
+    const QPoint below_rows(10, view->viewport()->height() - 3);
+    ASSERT_FALSE(view->indexAt(below_rows).isValid());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below_rows);
+    EXPECT_EQ(table.selected_key(), std::nullopt);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(table.selected_key(), "3");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below_rows);
+    EXPECT_EQ(table.selected_key(), "3");
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, below_rows);
+    EXPECT_EQ(table.selected_key(), "3");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+    EXPECT_EQ(table.selected_key(), "3");
+
+    // Pressed on one row, released on another: a drag, not a click on the second row.
+    for (const int pressed : {4, 2}) {
+        SCOPED_TRACE(pressed);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre(pressed));
+        QTest::mouseMove(view->viewport(), centre(6));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre(6));
+        EXPECT_EQ(table.selected_key(), QString::number(pressed + 1));
+    }
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(5));
+    EXPECT_EQ(table.selected_key(), "6");
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    // The keyboard moves it too.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(table.selected_key(), "7");
+}
+
+// New rows keep the selection on the same key wherever that row now stands; without it, nothing is
+// selected.
+TEST(TableView, AReloadKeepsTheSelectedKeyOrSelectsNothing) {
+    TableView table(entry_columns());
+    table.set_rows(numbered_rows(5));
+    table.set_rows(numbered_rows(5));
+    EXPECT_EQ(table.selected_key(), std::nullopt);  // a reload never selects by itself
+
+    ASSERT_TRUE(table.select_key("2"));
+    std::vector<TableRow> reordered = numbered_rows(5);
+    std::reverse(reordered.begin(), reordered.end());
+    table.set_rows(reordered);
+    EXPECT_EQ(table.selected_key(), "2");
+    EXPECT_EQ(table.view()->selectionModel()->selectedRows().value(0).row(), 3);
+    EXPECT_EQ(table.view()->currentIndex().row(), 3);
+
+    std::vector<TableRow> without_two = numbered_rows(5);
+    without_two.erase(without_two.begin() + 1);
+    table.set_rows(without_two);
+    EXPECT_EQ(table.selected_key(), std::nullopt);
+    table.set_rows(numbered_rows(5));  // the row is back, but the user has not chosen it again
+    EXPECT_EQ(table.selected_key(), std::nullopt);
+}
+
+// A left double-click anywhere is reported, and does nothing else: the selection stays that of the
+// first click, whatever happens in between.
+TEST(TableView, LeftDoubleClickAnywhereIsReportedAndSelectsNothing) {
     TableView table(entry_columns());
     table.resize(900, 400);
     table.set_rows(numbered_rows(4));
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
-    QSignalSpy spy(&table, &TableView::row_double_clicked);
+    QSignalSpy spy(&table, &TableView::double_clicked);
     QTableView* view = table.view();
     const QPoint row_two = view->visualRect(table.model()->index(1, 0)).center();
+    const QPoint row_four = view->visualRect(table.model()->index(3, 0)).center();
     QTest::mouseDClick(view->viewport(), Qt::RightButton, {}, row_two);
     EXPECT_EQ(spy.count(), 0);
+    // As the window system sends it: a click that selects the row, then the second press.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row_two);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row_two);
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][0].toString(), "2");
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(table.selected_key(), "2");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, view->viewport()->height() - 3));
-    EXPECT_EQ(spy.count(), 1);  // below the last row
+    EXPECT_EQ(spy.count(), 2);  // below the last row
+    EXPECT_EQ(table.selected_key(), "2");
+
+    // The second press of a double-click as the window system sends it, after the rows were reloaded
+    // (by a dialog that the first double-click opened, say) and another row lies under the pointer.
+    QMouseEvent second_press(QEvent::MouseButtonDblClick, row_four, view->viewport()->mapToGlobal(row_four),
+                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &second_press);
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(table.selected_key(), "2");
 }
 
 TEST(TableView, ManyRowsFillInOneReset) {

@@ -1,0 +1,69 @@
+// The one-line label that fits its text to its width.
+#include "ui/fitted_label.h"
+
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace quorvin {
+
+namespace {
+
+constexpr qreal SIZE_STEP = 0.5;  // points
+
+qreal text_width(const QFont& font, const QString& text) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+}  // namespace
+
+FittedLabel::FittedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QFont FittedLabel::fitted_font() const {
+    QFont fitted = font();
+    const qreal room = contentsRect().width() - 2 * margin();
+    qreal size = fitted.pointSizeF();
+    if (size <= 0) return fitted;  // a font sized in pixels is drawn as it is
+    while (size > MIN_POINT_SIZE && text_width(fitted, text()) > room) {
+        size = std::max(MIN_POINT_SIZE, size - SIZE_STEP);
+        fitted.setPointSizeF(size);
+    }
+    return fitted;
+}
+
+qreal FittedLabel::drawn_point_size() const {
+    return fitted_font().pointSizeF();
+}
+
+QSize FittedLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {metrics.horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin(),
+            metrics.height() + margins.top() + margins.bottom() + 2 * margin()};
+}
+
+QSize FittedLabel::minimumSizeHint() const {
+    // A short text (a figure in hours) keeps its own width; only a longer one gives up space, so that
+    // squeezing draws the long text smaller rather than its short neighbours.
+    const QFontMetrics metrics(font());
+    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("00000.00 h"))),
+            sizeHint().height()};
+}
+
+void FittedLabel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFont drawn = fitted_font();
+    painter.setFont(drawn);
+    painter.setPen(palette().color(foregroundRole()));
+    const QString shown = QFontMetricsF(drawn).elidedText(text(), Qt::ElideRight, room.width());
+    painter.drawText(
+        room, static_cast<int>(alignment() & ~Qt::AlignTop & ~Qt::AlignBottom) | Qt::AlignVCenter, shown);
+}
+
+}  // namespace quorvin
