@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr std::string_view INTEGRITY_CHECK_SQL = "PRAGMA integrity_check";
 constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";
+constexpr std::string_view ENCODING_SQL = "PRAGMA encoding";
 constexpr std::string_view JOURNAL_MODE_SQL = "PRAGMA journal_mode";
 constexpr std::string_view PAGE_SIZE_SQL = "PRAGMA page_size";
 constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE";
@@ -186,9 +188,67 @@ private:
     bool had_shm_;
 };
 
+// A file offered for a restore is read from a private copy of it (and of a -wal beside it), made in a
+// folder of its own that only this user can read and removed again. SQLite may rewrite or delete a -wal
+// file while it reads the database beside it (it deletes one beside a database it takes for empty), so
+// the chosen backup's folder is left exactly as it was. And the copy can be opened for writing (nothing
+// is written to it), which is what makes SQLite's integrity check test the tables' CHECK constraints:
+// on a read-only connection SQLite leaves them out, and a backup whose rows break its own constraints
+// would pass the check and then fail it as the data file. A path that is not a regular file is opened
+// where it is, read-only, for SQLite's own error.
+class PrivateCopy {
+public:
+    explicit PrivateCopy(const fs::path& file) : path_(file) {
+        std::error_code status;
+        if (!fs::is_regular_file(file, status)) return;
+        const fs::path wal = side_file(file, "-wal");
+        try {
+            std::random_device random;
+            const fs::path base = fs::temp_directory_path();
+            for (int attempt = 0; folder_.empty(); ++attempt) {
+                const fs::path folder =
+                    base / fmt::format("quorvin-restore-{:08x}{:08x}", random(), random());
+                if (fs::create_directory(folder)) {
+                    folder_ = folder;
+                } else if (attempt == 100) {
+                    throw ValidationError(fmt::format(NOT_READABLE, "no private folder could be made"));
+                }
+            }
+            fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+            path_ = folder_ / "backup.db";
+            fs::copy_file(file, path_);
+            if (exists_entry(wal)) fs::copy_file(wal, side_file(path_, "-wal"));
+        } catch (const fs::filesystem_error& error) {
+            remove();
+            throw ValidationError(fmt::format(NOT_READABLE, error.code().message()));
+        } catch (...) {
+            remove();
+            throw;
+        }
+    }
+    ~PrivateCopy() { remove(); }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    // The file to open: the copy, or the chosen file itself.
+    const fs::path& path() const { return path_; }
+    bool copied() const { return !folder_.empty(); }
+
+private:
+    void remove() noexcept {
+        if (folder_.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path path_;
+    fs::path folder_;
+};
+
 // Runs the integrity check and reads the table names in one read transaction, which stays open.
 void check_candidate(sqlite::Connection& conn) {
     std::string integrity;
+    std::string encoding;
     std::set<std::string, std::less<>> tables;
     try {
         conn.exec("BEGIN");
@@ -196,6 +256,7 @@ void check_candidate(sqlite::Connection& conn) {
             auto check = conn.prepare(INTEGRITY_CHECK_SQL);
             if (check.step()) integrity = check.column_text(0);
         }
+        encoding = pragma_text(conn, ENCODING_SQL);
         auto names = conn.prepare(TABLE_NAMES_SQL);
         while (names.step())
             tables.insert(names.column_text(0));
@@ -204,6 +265,11 @@ void check_candidate(sqlite::Connection& conn) {
     }
     if (integrity != "ok") {
         throw ValidationError(fmt::format("The selected database failed its integrity check: {}", integrity));
+    }
+    // This application writes its data files and backups in UTF-8 only. The online backup copies the
+    // encoding with the pages, and a data file turned UTF-16 under open connections breaks them.
+    if (encoding != "UTF-8") {
+        throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
     }
     for (std::string_view table : REQUIRED_TABLES) {
         if (!tables.contains(table)) {
@@ -218,15 +284,12 @@ void check_candidate(sqlite::Connection& conn) {
 class Candidate {
 public:
     // Throws ValidationError when the file is not acceptable.
-    explicit Candidate(const fs::path& file) : cleanup_(file) {
-        // SQLite takes an empty file for an empty database and deletes a -wal file found beside it. An
-        // empty file holds no backup either way, and the chosen file's folder is left as it was.
-        std::error_code error;
-        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
-        }
+    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)), cleanup_(copy_.path()) {
         try {
-            file_.emplace(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+            file_.emplace(copy_.path(),
+                          copy_.copied() ? sqlite::Connection::Mode::read_write_create
+                                         : sqlite::Connection::Mode::read_only,
+                          BUSY_TIMEOUT_MS);
             check_candidate(*file_);
         } catch (const sqlite::Error& error) {
             close();
@@ -261,12 +324,22 @@ public:
     }
 
 private:
+    // An empty file holds no backup (and SQLite would take it for an empty database).
+    static const fs::path& refuse_empty(const fs::path& file) {
+        std::error_code error;
+        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
+            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        }
+        return file;
+    }
+
     void close() noexcept {
         memory_.reset();
         file_.reset();
         cleanup_.run();
     }
 
+    PrivateCopy copy_;
     WalFileCleanup cleanup_;
     std::optional<sqlite::Connection> file_;
     std::optional<sqlite::Connection> memory_;

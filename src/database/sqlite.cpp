@@ -203,6 +203,21 @@ bool Connection::in_transaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
 
+void Connection::interrupt_when(const std::atomic<bool>* flag) {
+    // SQLite calls the handler every few hundred virtual machine steps of a running statement.
+    constexpr int STEPS_BETWEEN_CHECKS = 1000;
+    if (flag == nullptr) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        db_, STEPS_BETWEEN_CHECKS,
+        [](void* data) {
+            return static_cast<const std::atomic<bool>*>(data)->load(std::memory_order_relaxed) ? 1 : 0;
+        },
+        const_cast<std::atomic<bool>*>(flag));
+}
+
 void Connection::fail(int code) const {
     fail_with(db_, code);
 }

@@ -1,6 +1,7 @@
 // Thin RAII wrappers over the SQLite C API: connection, prepared statement, library error.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -105,6 +106,10 @@ public:
     std::int64_t last_insert_rowid() const;
     int changes() const;
     bool in_transaction() const;
+    // From now on a statement of this connection that is running when `*flag` becomes true stops with
+    // SQLITE_INTERRUPT (an Error); nullptr removes the check. The flag may be set from any thread and
+    // must outlive its use here.
+    void interrupt_when(const std::atomic<bool>* flag);
 
     sqlite3* handle() const noexcept { return db_; }
     // Throws Error with the connection's current message for the given result code.

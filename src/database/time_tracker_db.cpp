@@ -126,12 +126,26 @@ TimeTrackerDB::TimeTrackerDB(std::filesystem::path path) : path_(std::move(path)
     _remove_unfinished_restore_files();
 }
 
+TimeTrackerDB::TimeTrackerDB(std::filesystem::path path, ReaderTag) : path_(std::move(path)), reader_(true) {
+    _connect();
+}
+
+std::unique_ptr<TimeTrackerDB> TimeTrackerDB::open_reader(const std::filesystem::path& path) {
+    return std::unique_ptr<TimeTrackerDB>(new TimeTrackerDB(path, ReaderTag{}));
+}
+
 TimeTrackerDB::~TimeTrackerDB() {
     close();
 }
 
 void TimeTrackerDB::_connect() {
     try {
+        if (reader_) {
+            // The file is the process's store's, already set up; a reader takes it as it is.
+            conn_ = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_only,
+                                                         BUSY_TIMEOUT_MS);
+            return;
+        }
         auto conn = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_write_create,
                                                          BUSY_TIMEOUT_MS);
         // SQLite quietly opens a file it may not write read-only; the first read of a WAL database would
@@ -173,6 +187,14 @@ void TimeTrackerDB::_initialize() {
 
 std::string TimeTrackerDB::_now() {
     return format_utc_timestamp(std::chrono::system_clock::now());
+}
+
+void TimeTrackerDB::_check_shown(const std::optional<RowVersion>& current, const RowVersion& shown,
+                                 std::string_view gone, std::string_view changed) {
+    if (!current || current->created_at != shown.created_at) throw ValidationError(std::string(gone));
+    if (current->updated_at != shown.updated_at || current->content != shown.content) {
+        throw ValidationError(std::string(changed));
+    }
 }
 
 void TimeTrackerDB::_raise_wrapped(const sqlite::Error& error) {

@@ -77,6 +77,10 @@ class TimeTrackerDB {
 public:
     // Creates the parent folder, opens or creates the data file and ensures schema and settings.
     explicit TimeTrackerDB(std::filesystem::path path);
+    // A store that only reads, over a read-only connection of its own to the data file at `path`, for
+    // reads that run beside the process's store on another thread (each store is used by one thread at a
+    // time). It neither creates nor sets up the file; every change through it fails.
+    static std::unique_ptr<TimeTrackerDB> open_reader(const std::filesystem::path& path);
     ~TimeTrackerDB();
     TimeTrackerDB(const TimeTrackerDB&) = delete;
     TimeTrackerDB& operator=(const TimeTrackerDB&) = delete;
@@ -110,17 +114,31 @@ public:
     std::int64_t add_project(const NewProject& project);
     void update_project(std::int64_t project_id, const ProjectChanges& values);
     void delete_project(std::int64_t project_id);
+    // The same for the project a window showed: "The selected project no longer exists." when another
+    // project has taken its id, "The selected project was changed elsewhere. Reload it and try again."
+    // when it changed since; either way nothing is written. Deleting one that is gone does nothing.
+    void update_project(const RowVersion& shown, const ProjectChanges& values);
+    void delete_project(const RowVersion& shown);
 
     // Time entries
     std::int64_t add_entry(const NewEntry& entry);
     std::optional<EntryRecord> get_entry(std::int64_t entry_id);
     void update_entry(std::int64_t entry_id, const EntryChanges& values);
     void delete_entry(std::int64_t entry_id);
+    // The same for the entry a window showed: "The selected entry no longer exists." when it is gone or
+    // another entry has taken its id, "The selected entry was changed elsewhere. Reload it and try
+    // again." when it changed since; either way nothing is written.
+    void update_entry(const RowVersion& shown, const EntryChanges& values);
+    void delete_entry(const RowVersion& shown);
     std::vector<EntryRow> query_entries(const EntryFilter& filter = {});
     // The `limit` newest entry rows of all entries, in query_entries' order (its first rows unfiltered).
     std::vector<EntryRow> recent_entries(int limit);
     std::vector<std::string> categories();
     TotalsRecord totals(const EntryFilter& filter = {});
+    // The largest entry id, 0 without entries: at once, from the end of the id index. It bounds the
+    // number of entries from above (deleting entries does not lower it), which makes it a measure of
+    // how large the data file has grown.
+    std::int64_t largest_entry_id();
 
     // Active timer
     void start_timer(const TimerStart& timer, std::optional<Instant> now = std::nullopt);
@@ -150,6 +168,9 @@ public:
     bool names_data_file(const std::filesystem::path& path) const;
 
 private:
+    struct ReaderTag {};
+    TimeTrackerDB(std::filesystem::path path, ReaderTag);
+
     [[noreturn]] static void _raise_wrapped(const sqlite::Error& error);
     sqlite::Connection& _open_connection();
     // Copies the live database to `destination` through a temporary file beside the data file; the
@@ -159,9 +180,14 @@ private:
     std::filesystem::path _take_pre_restore_backup(const std::filesystem::path& folder, bool wal);
     // Removes what a restore that was cut short left beside the data file.
     void _remove_unfinished_restore_files() noexcept;
+    // ValidationError `gone` when the row with the shown id (`current`, as it is now) is absent or is
+    // another row (created at another time), `changed` when it was changed since it was shown.
+    static void _check_shown(const std::optional<RowVersion>& current, const RowVersion& shown,
+                             std::string_view gone, std::string_view changed);
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite::Connection> conn_;
+    bool reader_ = false;
 };
 
 // Formats an instant as a UTC time stamp with whole seconds (fraction dropped).

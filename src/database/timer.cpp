@@ -76,10 +76,10 @@ void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> 
             running = exists.step() && exists.column_int64(0) != 0;
         }
         if (running) throw ValidationError("A timer is already running. Stop it before starting another.");
-        const std::string category = trim(timer.category);
+        const std::string category = storable_text(trim(timer.category), "Category");
         tx.execute(INSERT_TIMER, timer.project_id, started_at,
-                   category.empty() ? std::string("General") : category, trim(timer.notes),
-                   std::int64_t{timer.billable ? 1 : 0});
+                   category.empty() ? std::string("General") : category,
+                   storable_text(trim(timer.notes), "Notes"), std::int64_t{timer.billable ? 1 : 0});
     });
 }
 

@@ -34,7 +34,7 @@ const Decimal& seconds_cents_per_unit() {
     return value;
 }
 
-Decimal hours_of(std::int64_t seconds) {
+Decimal hours_of(int128_t seconds) {
     return Decimal(seconds) / seconds_per_hour();
 }
 
@@ -73,10 +73,12 @@ struct GroupKeyHash {
     }
 };
 
+// Seconds add up in 128 bits, as the totals do: two durations near the largest that can be stored
+// already overflow 64 bits.
 struct Group {
     GroupKey key;
-    std::int64_t seconds = 0;
-    std::int64_t billable_seconds = 0;
+    int128_t seconds = 0;
+    int128_t billable_seconds = 0;
     Decimal amount;
     std::int64_t count = 0;
 };

@@ -3,6 +3,7 @@
 #include <X11/extensions/scrnsaver.h>
 #include <dbus/dbus.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -340,6 +341,14 @@ void advise_large_pages(void* data, std::size_t bytes) noexcept {
     const std::uintptr_t last = (begin + bytes) & ~(LARGE - 1);
     if (data == nullptr || last <= first) return;
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a refusal changes nothing
+}
+
+void release_free_memory() noexcept {
+#ifdef __GLIBC__
+    // glibc keeps freed memory of its heaps, and raises its threshold for mapping large blocks apart
+    // each time one is freed, so large results end up in the heaps; trimming returns their free pages.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace quorvin::platform

@@ -181,4 +181,9 @@ void advise_large_pages(void*, std::size_t) noexcept {
     // Large pages on Windows need a privilege a desktop user does not hold.
 }
 
+void release_free_memory() noexcept {
+    // The C runtime's heap gives large freed blocks back by itself; this returns what it still holds.
+    HeapCompact(GetProcessHeap(), 0);
+}
+
 }  // namespace quorvin::platform

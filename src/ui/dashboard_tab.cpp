@@ -17,7 +17,7 @@
 
 #include "ui/chart_data.h"
 #include "ui/choice_list.h"
-#include "ui/entry_table_text.h"
+#include "ui/entry_table_model.h"
 #include "ui/fitted_label.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -86,6 +86,7 @@ void TimeTrackerApp::_build_dashboard() {
                                               {QStringLiteral("hours"), QStringLiteral("Hours"), 80},
                                               {QStringLiteral("billable"), QStringLiteral("Billable"), 75},
                                               {QStringLiteral("notes"), QStringLiteral("Notes"), 360}});
+    recent_tree->set_model(new EntryTableModel(recent_tree->model()->columns()));
     recent_tree->view()->setAccessibleName(QStringLiteral("Recent activity"));
     page->addWidget(recent_tree, 3);
 }
@@ -150,16 +151,7 @@ void TimeTrackerApp::refresh_dashboard() {
     week_chart->set_week(week_series(week_rows, day_of(monday)), day_of(today));
 
     // Only the rows shown are read: the newest of all entries, in the order of the full query.
-    const std::vector<EntryRow> rows = db.recent_entries(RECENT_ROWS);
-    std::vector<TableRow> table;
-    table.reserve(rows.size());
-    for (const EntryRow& row : rows) {
-        table.push_back(
-            {QString::number(row.id),
-             {qs(row.entry_date), qs(row.project_name), qs(row.category), entry_hours_text(row.hours),
-              billable_text(row.billable), one_line_notes(row.notes)}});
-    }
-    recent_tree->set_rows(std::move(table));
+    static_cast<EntryTableModel*>(recent_tree->model())->set_rows(db.recent_entries(RECENT_ROWS));
 }
 
 QString TimeTrackerApp::format_amounts(const std::map<std::string, Decimal>& amounts) {

@@ -2,6 +2,8 @@
 #include "ui/time_tracker_app.h"
 
 #include <algorithm>
+#include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include <QButtonGroup>
@@ -17,8 +19,11 @@
 #include <QVBoxLayout>
 
 #include "ui/accessibility.h"
+#include "ui/background_reads.h"
+#include "ui/busy_indicator.h"
 #include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
+#include "ui/entry_table_model.h"
 #include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -57,6 +62,20 @@ signals:
 private:
     QAbstractButton* just_ticked_ = nullptr;
 };
+
+// The entry rows of a filter and their totals, read together.
+struct EntryList {
+    std::vector<EntryRow> rows;
+    TotalsRecord totals;
+};
+
+EntryList read_entry_list(TimeTrackerDB& store, const EntryFilter& filter) {
+    EntryList list;
+    list.rows = store.query_entries(filter);
+    // The same record the store's totals give for this filter, without reading the rows twice.
+    list.totals = totals_of(list.rows);
+    return list;
+}
 
 QLineEdit* date_field() {
     auto* field = new QLineEdit;
@@ -146,6 +165,9 @@ void TimeTrackerApp::_build_entries() {
     actions->addSpacing(6);
     actions->addWidget(delete_entry_button);
     actions->addStretch(1);
+    entries_busy = new BusyIndicator(QStringLiteral("Loading entries..."));
+    actions->addWidget(entries_busy);
+    actions->addSpacing(10);
     entry_summary = new QLabel;
     set_style_class(entry_summary, "Muted.TLabel");
     actions->addWidget(entry_summary);
@@ -165,10 +187,21 @@ void TimeTrackerApp::_build_entries() {
                                   {QStringLiteral("billable"), QStringLiteral("Billable"), 70},
                                   {QStringLiteral("reconstructed"), QStringLiteral("Source"), source_width},
                                   {QStringLiteral("notes"), QStringLiteral("Notes"), 350}});
+    entries_tree->set_model(new EntryTableModel(entries_tree->model()->columns()));
     entries_tree->view()->setAccessibleName(QStringLiteral("Time entries"));
     // Also below the last row: edit_entry works on the selected row, if any.
     connect(entries_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_entry);
     page->addWidget(entries_tree, 1);
+
+    // While a long read runs, the controls that would start another one wait for it.
+    connect(background_reads, &BackgroundReads::busy_changed, this,
+            [this](BackgroundReads::Kind kind, bool busy) {
+                if (kind != BackgroundReads::Kind::entries) return;
+                entries_busy->set_busy(busy);
+                for (QWidget* control :
+                     std::initializer_list<QWidget*>{entry_apply_button, entry_today_radio, entry_week_radio})
+                    control->setEnabled(!busy);
+            });
 
     _set_entry_dates();
 }
@@ -205,36 +238,44 @@ void TimeTrackerApp::refresh_entries() {
         filter.category = utf8(category);
     filter.billable = _filter_billable(entry_billable_combo->text());
 
-    std::vector<EntryRow> rows;
-    TotalsRecord totals;
+    const auto show = [this](EntryList& list) {
+        std::vector<EntryRow> shown =
+            static_cast<EntryTableModel*>(entries_tree->model())->set_rows(std::move(list.rows));
+        background_reads->dispose(std::move(shown));
+        const TotalsRecord& totals = list.totals;
+        entry_summary->setText(QStringLiteral("%1 entries | %2 h | Billable %3 h | Non-billable %4 h")
+                                   .arg(QString::number(totals.entry_count),
+                                        qs(totals.hours.to_fixed(2, Rounding::half_even)),
+                                        qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
+                                        qs(totals.non_billable_hours.to_fixed(2, Rounding::half_even))));
+    };
+    // The rows are read before anything changes: a failed read leaves the table and the summary.
+    const auto fail = [this](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ValidationError& error) {
+            dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+        } catch (const DatabaseError& error) {
+            dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+        }
+    };
+    if (background_reads->wanted(db)) {
+        background_reads->request<EntryList>(
+            BackgroundReads::Kind::entries,
+            [filter](TimeTrackerDB& reader) { return read_entry_list(reader, filter); }, show, fail);
+        return;
+    }
+    EntryList list;
     try {
-        rows = db.query_entries(filter);
-        // The same record the store's totals give for this filter, without reading the rows twice.
-        totals = totals_of(rows);
-    } catch (const ValidationError& error) {
-        dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+        list = read_entry_list(db, filter);
+    } catch (const ValidationError&) {
+        fail(std::current_exception());
         return;
-    } catch (const DatabaseError& error) {
-        dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+    } catch (const DatabaseError&) {
+        fail(std::current_exception());
         return;
     }
-
-    std::vector<TableRow> table;
-    table.reserve(rows.size());
-    for (const EntryRow& row : rows) {
-        table.push_back(
-            {QString::number(row.id),
-             {qs(row.entry_date), qs(row.project_name), qs(row.reference), qs(row.category),
-              entry_hours_text(row.hours), billable_text(row.billable),
-              row.reconstructed == 1 ? QStringLiteral("Reconstructed") : QStringLiteral("Measured/manual"),
-              one_line_notes(row.notes)}});
-    }
-    entries_tree->set_rows(std::move(table));
-    entry_summary->setText(QStringLiteral("%1 entries | %2 h | Billable %3 h | Non-billable %4 h")
-                               .arg(QString::number(totals.entry_count),
-                                    qs(totals.hours.to_fixed(2, Rounding::half_even)),
-                                    qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
-                                    qs(totals.non_billable_hours.to_fixed(2, Rounding::half_even))));
+    show(list);
 }
 
 void TimeTrackerApp::add_entry() {

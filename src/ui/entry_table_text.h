@@ -20,6 +20,11 @@ inline QString billable_text(std::int64_t billable) {
     return billable == 1 ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+// The Source column: entries whose time was reconstructed afterwards, and all others.
+inline QString source_text_of(std::int64_t reconstructed) {
+    return reconstructed == 1 ? QStringLiteral("Reconstructed") : QStringLiteral("Measured/manual");
+}
+
 // Notes on one table line: every line feed becomes one space.
 inline QString one_line_notes(const std::string& notes) {
     QString text = qs(notes);

@@ -1,11 +1,10 @@
 // The Reports tab: report filters, the report table, CSV and PDF export.
 #include "ui/time_tracker_app.h"
 
-#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,9 +23,12 @@
 #include "exports/pdf_report.h"
 #include "paths/paths.h"
 #include "ui/accessibility.h"
+#include "ui/background_reads.h"
+#include "ui/busy_indicator.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
 #include "ui/report_chart.h"
+#include "ui/report_table_model.h"
 #include "ui/style.h"
 
 namespace quorvin {
@@ -63,46 +65,23 @@ ChoiceList* fixed_choices(const QString& accessible_name, const QStringList& cho
     return list;
 }
 
-// Texts that repeat from row to row (dates, projects, categories, hours) are converted once and then
-// shared by every row that shows them, which spares a large report most of its allocations.
-class SharedTexts {
-public:
-    const QString& operator()(const std::string& text) {
-        auto found = texts_.find(text);
-        if (found == texts_.end()) found = texts_.emplace(text, qs(text)).first;
-        return found->second;
-    }
-
-private:
-    std::unordered_map<std::string, QString> texts_;
+// A report and the totals of its filter, made together from one read of the entry rows, with the PDF
+// subtitle that describes the run.
+struct ReportRun {
+    std::vector<ReportRow> report;
+    TotalsRecord totals;
+    QString subtitle;
 };
 
-// One table row per report row, in the report's order; the table puts hours before billable.
-std::vector<TableRow> report_table_rows(const std::vector<ReportRow>& report) {
-    const QString yes = QStringLiteral("Yes");
-    const QString mixed = QStringLiteral("Mixed/No");
-    SharedTexts shared;
-    std::vector<TableRow> rows;
-    rows.reserve(report.size());
-    std::string text;
-    char key[32];
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        const ReportRow& row = report[i];
-        QString notes = qs(row.notes);
-        notes.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text.assign(row.currency);
-        text += ' ';
-        text += row.amount.to_fixed(2);
-        const QString amount = qs(text);
-        QStringList values;
-        values.reserve(8);
-        values << shared(row.date) << shared(row.project) << shared(row.reference) << shared(row.category)
-               << shared(row.hours.to_fixed(2, Rounding::half_even)) << (row.billable ? yes : mixed) << amount
-               << notes;
-        const int length = std::snprintf(key, sizeof key, "report-%zu", i);
-        rows.push_back({QString::fromLatin1(key, length), std::move(values)});
-    }
-    return rows;
+ReportRun read_report(TimeTrackerDB& store, const EntryFilter& filter, const QString& group) {
+    ReportRun run;
+    const std::vector<EntryRow> rows = store.query_entries(filter);
+    run.report = prepare_report(rows, utf8(group));
+    // The same record the store's totals give for this filter, without reading the rows twice.
+    run.totals = totals_of(rows);
+    run.subtitle =
+        QStringLiteral("%1 | %2 view").arg(report_period(*filter.date_from, *filter.date_to), group);
+    return run;
 }
 
 QString today_text() {
@@ -244,6 +223,9 @@ void TimeTrackerApp::_build_reports() {
     chart_button->setCheckable(true);
     actions->addWidget(chart_button);
     actions->addStretch(1);
+    report_busy = new BusyIndicator(QStringLiteral("Running report..."));
+    actions->addWidget(report_busy);
+    actions->addSpacing(10);
     report_summary = new QLabel(QStringLiteral("Run a report to view totals."));
     set_style_class(report_summary, "Muted.TLabel");
     actions->addWidget(report_summary);
@@ -259,6 +241,9 @@ void TimeTrackerApp::_build_reports() {
                                   {QStringLiteral("billable"), QStringLiteral("Billable"), 70},
                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 110},
                                   {QStringLiteral("notes"), QStringLiteral("Notes / grouping"), 330}});
+    auto* model = new ReportTableModel(report_tree->model()->columns());
+    model->change_report(&report_data);
+    report_tree->set_model(model);
     report_tree->view()->setAccessibleName(QStringLiteral("Report"));
 
     // The table and the chart take turns in the same place, so each has the whole page to itself.
@@ -272,6 +257,14 @@ void TimeTrackerApp::_build_reports() {
         report_views->setCurrentWidget(shown ? static_cast<QWidget*>(report_chart) : report_tree);
     });
     connect(export_chart_button, &QPushButton::clicked, this, [this] { export_report_chart(*this); });
+
+    // While a long run reads, "Run report" waits for it.
+    connect(background_reads, &BackgroundReads::busy_changed, this,
+            [this](BackgroundReads::Kind kind, bool busy) {
+                if (kind != BackgroundReads::Kind::report) return;
+                report_busy->set_busy(busy);
+                run_report_button->setEnabled(!busy);
+            });
 }
 
 void TimeTrackerApp::run_report(bool silent) {
@@ -285,32 +278,48 @@ void TimeTrackerApp::run_report(bool silent) {
     filter.billable = _filter_billable(report_billable_combo->text());
 
     const QString group = report_group_combo->text();
-    std::vector<ReportRow> report;
-    TotalsRecord totals;
-    QString subtitle;
-    try {
-        const std::vector<EntryRow> rows = db.query_entries(filter);
-        report = prepare_report(rows, utf8(group));
-        // The same record the store's totals give for this filter, without reading the rows twice.
-        totals = totals_of(rows);
-        subtitle =
-            QStringLiteral("%1 | %2 view").arg(report_period(*filter.date_from, *filter.date_to), group);
-    } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
-        if (!silent) dialogs.error(this, title, qs(error.what()));
-        return;
-    } catch (const DatabaseError& error) {
-        if (!silent) dialogs.error(this, title, qs(error.what()));
+    const auto show = [this, group](ReportRun& run) {
+        std::vector<ReportRow> previous;
+        static_cast<ReportTableModel*>(report_tree->model())->change_report(&report_data, [&] {
+            previous = std::exchange(report_data, std::move(run.report));
+        });
+        background_reads->dispose(std::move(previous));
+        report_data_subtitle = std::move(run.subtitle);
+        report_chart->set_report(report_data, group);
+        const TotalsRecord& totals = run.totals;
+        report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
+                                    .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
+                                         qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
+                                         format_amounts(totals.amounts)));
+    };
+    // A failed run changes nothing: the previous report stays on screen and stays the one exported.
+    const auto fail = [this, silent, title](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
+            if (!silent) dialogs.error(this, title, qs(error.what()));
+        } catch (const DatabaseError& error) {
+            if (!silent) dialogs.error(this, title, qs(error.what()));
+        }
+    };
+    if (background_reads->wanted(db)) {
+        background_reads->request<ReportRun>(
+            BackgroundReads::Kind::report,
+            [filter, group](TimeTrackerDB& reader) { return read_report(reader, filter, group); }, show,
+            fail);
         return;
     }
-    report_data = std::move(report);
-    report_data_subtitle = std::move(subtitle);
-    report_tree->set_rows(report_table_rows(report_data));
-    report_chart->set_report(report_data, group);
-
-    report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
-                                .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
-                                     qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
-                                     format_amounts(totals.amounts)));
+    ReportRun run;
+    try {
+        run = read_report(db, filter, group);
+    } catch (const std::invalid_argument&) {
+        fail(std::current_exception());
+        return;
+    } catch (const DatabaseError&) {
+        fail(std::current_exception());
+        return;
+    }
+    show(run);
 }
 
 QString TimeTrackerApp::_report_subtitle() const {

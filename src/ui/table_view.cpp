@@ -6,44 +6,15 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTableView>
+
+#include <stdexcept>
 
 #include "ui/style.h"
 
 namespace quorvin {
-
-RowTableModel::RowTableModel(std::vector<TableColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
-
-int RowTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int RowTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-QVariant RowTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
-    if (role == ROW_KEY_ROLE) return row.key;
-    if (role != Qt::DisplayRole) return {};
-    return index.column() < row.values.size() ? row.values[index.column()] : QString();
-}
-
-QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].heading;
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-void RowTableModel::set_rows(std::vector<TableRow> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-}
 
 namespace {
 
@@ -107,6 +78,10 @@ TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
 
     view_->viewport()->installEventFilter(this);
 
+    watch_resets();
+}
+
+void TableView::watch_resets() {
     // Connected after the view's own handlers, which clear the selection on a reset.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { key_before_reset_ = selected_key(); });
@@ -120,27 +95,32 @@ bool TableView::stretches(const QString& key) {
     return key == QLatin1String("name") || key == QLatin1String("notes") || key == QLatin1String("project");
 }
 
+void TableView::set_model(TableModel* model) {
+    if (model == model_) return;
+    model->setParent(this);
+    // The view makes a selection model for the new model; the old one is the view's to delete.
+    QItemSelectionModel* old_selection = view_->selectionModel();
+    view_->setModel(model);
+    delete old_selection;
+    delete model_;
+    model_ = model;
+    watch_resets();
+}
+
 void TableView::set_rows(std::vector<TableRow> rows) {
-    model_->set_rows(std::move(rows));
+    auto* texts = qobject_cast<RowTableModel*>(model_);
+    if (texts == nullptr) throw std::logic_error("set_rows needs the table's model of text rows");
+    texts->set_rows(std::move(rows));
 }
 
 std::optional<QString> TableView::selected_key() const {
     const QModelIndexList selected = view_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return std::nullopt;
-    return selected.first().data(ROW_KEY_ROLE).toString();
-}
-
-std::optional<int> TableView::row_of_key(const QString& key) const {
-    const QAbstractItemModel* model = view_->model();
-    const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        if (model->index(row, 0).data(ROW_KEY_ROLE).toString() == key) return row;
-    }
-    return std::nullopt;
+    return model_->key(selected.first().row());
 }
 
 bool TableView::select_key(const QString& key) {
-    const std::optional<int> row = row_of_key(key);
+    const std::optional<int> row = model_->row_of(key);
     if (!row) return false;
     // The current row moves with the selection, so the keyboard goes on from there.
     view_->selectionModel()->setCurrentIndex(view_->model()->index(*row, 0),

@@ -4,54 +4,19 @@
 #include <optional>
 #include <vector>
 
-#include <QAbstractTableModel>
 #include <QFrame>
 #include <QString>
-#include <QStringList>
+
+#include "ui/table_model.h"
 
 class QTableView;
 
 namespace quorvin {
 
-struct TableColumn {
-    QString key;
-    QString heading;
-    int width = 100;  // initial width in pixels
-};
-
-// The role under which a table's model gives each row's key (an entry or project id in decimal, for
-// example), in every column; the view finds and keeps the selection by it.
-inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
-
-// One row: its key and its values in column order.
-struct TableRow {
-    QString key;
-    QStringList values;
-};
-
-// Rows held as given; replacing them all is one model reset, whatever their number.
-class RowTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit RowTableModel(std::vector<TableColumn> columns, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    void set_rows(std::vector<TableRow> rows);
-    const std::vector<TableRow>& rows() const noexcept { return rows_; }
-    const std::vector<TableColumn>& columns() const noexcept { return columns_; }
-
-private:
-    std::vector<TableColumn> columns_;
-    std::vector<TableRow> rows_;
-};
-
 // The holder frame (White.TFrame) with the table and its vertical scroll bar: placing this widget
 // places all three together. No horizontal scroll bar; only the columns `name`, `notes` and `project`
-// take up width gained or lost when the table is resized.
+// take up width gained or lost when the table is resized. It starts with a model of text rows
+// (set_rows); a kind of table puts its own model in with set_model.
 //
 // Selection is one row, and only the user changes it: a click on a row (or the keyboard) selects that
 // row; a click on empty space, a Control-click or a drag leaves the selection as it is. A reload keeps
@@ -66,8 +31,11 @@ public:
     explicit TableView(std::vector<TableColumn> columns, QWidget* parent = nullptr);
 
     QTableView* view() const noexcept { return view_; }
-    RowTableModel* model() const noexcept { return model_; }
+    TableModel* model() const noexcept { return model_; }
+    // Shows this model, made for the table's columns, instead; the table takes it over.
+    void set_model(TableModel* model);
 
+    // Rows as texts; only while the table shows its model of text rows.
     void set_rows(std::vector<TableRow> rows);
     void clear() { set_rows({}); }
     int row_count() const { return model_->rowCount(); }
@@ -90,10 +58,10 @@ protected:
 
 private:
     void fit_columns();
-    std::optional<int> row_of_key(const QString& key) const;
+    void watch_resets();
 
     QTableView* view_;
-    RowTableModel* model_;
+    TableModel* model_;
     // The selected key while the model resets.
     std::optional<QString> key_before_reset_;
 };

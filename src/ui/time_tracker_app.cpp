@@ -19,6 +19,8 @@
 #include "database/errors.h"
 #include "paths/paths.h"
 #include "quick_actions/quick_start.h"
+#include "ui/background_reads.h"
+#include "ui/busy_indicator.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
@@ -48,6 +50,29 @@ void set_filter_choices(ChoiceList* filter, const QString& all, const QStringLis
     if (!choices.contains(filter->text())) filter->set_text(all);
 }
 
+// Lets the window's long reads begin once the window has been painted for the first time, so that
+// reading does not compete with building and showing it; or earlier, when a tab that shows what
+// they read is brought to the front.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, BackgroundReads* reads) : QObject(window), reads_(reads) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            reads_->release();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    BackgroundReads* reads_;
+};
+
 }  // namespace
 
 TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
@@ -67,6 +92,11 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     unplaced_.lists = {timer_project_combo, entry_project_combo, entry_category_combo, report_project_combo,
                        report_category_combo};
 
+    // Made first: the builders of the tabs connect to it. Its reads wait for the first paint.
+    background_reads = new BackgroundReads(db.path(), this);
+    background_reads->hold();
+    new FirstPaintWatch(this, background_reads);
+
     _configure_style();
     _build_menu();
 
@@ -85,6 +115,18 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     _build_timer_bar();
 
     _build_tabs();
+    connect(notebook, &QTabWidget::currentChanged, this, [this] {
+        if (notebook->currentWidget() == entries_page || notebook->currentWidget() == reports_page)
+            background_reads->release();
+    });
+    connect(background_reads, &BackgroundReads::busy_changed, this, [this] {
+        const bool entries = background_reads->busy(BackgroundReads::Kind::entries) && entries_busy->busy();
+        const bool report = background_reads->busy(BackgroundReads::Kind::report) && report_busy->busy();
+        busy_line->setText(entries && report ? QStringLiteral("Loading entries and report...")
+                           : entries         ? QStringLiteral("Loading entries...")
+                                             : QStringLiteral("Running report..."));
+        busy_line->setVisible(entries || report);
+    });
     tick_watch.day = today();
 
     refresh_all();
@@ -161,6 +203,14 @@ void TimeTrackerApp::_build_header() {
     status_line->setFont(ui_font(9));
     status_line->setStyleSheet(QStringLiteral("QLabel#status_line { background-color: %1; color: %2; }")
                                    .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
+    busy_line = new QLabel;
+    busy_line->setObjectName(QStringLiteral("busy_line"));
+    busy_line->setFont(ui_font(9));
+    busy_line->setStyleSheet(QStringLiteral("QLabel#busy_line { background-color: %1; color: %2; }")
+                                 .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
+    busy_line->setHidden(true);
+    row->addWidget(busy_line, 0, Qt::AlignVCenter | Qt::AlignRight);
+    row->addSpacing(16);
     row->addWidget(status_line, 0, Qt::AlignVCenter | Qt::AlignRight);
 
     body_->addWidget(header);
@@ -279,6 +329,7 @@ void TimeTrackerApp::on_close() {
     closing_ = true;
     tick_timer->stop();
     idle_timer->stop();
+    background_reads->cancel_all();
     db.close();
     hide();
     deleteLater();
@@ -312,6 +363,17 @@ void TimeTrackerApp::show_window() {
     }
     raise();
     activateWindow();
+    // A dialog waiting for an answer stays in front of the window.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+bool TimeTrackerApp::_dialog_waits() {
+    if (QApplication::activeModalWidget() == nullptr) return false;
+    show_window();
+    return true;
 }
 
 QDate TimeTrackerApp::today() const {
@@ -321,9 +383,14 @@ QDate TimeTrackerApp::today() const {
 void TimeTrackerApp::_build_status_icon() {
     status_icon = new StatusIcon(system_tray_icon(), this);
     connect(status_icon, &StatusIcon::show_requested, this, &TimeTrackerApp::show_window);
-    connect(status_icon, &StatusIcon::quit_requested, this, &TimeTrackerApp::on_close);
-    connect(status_icon, &StatusIcon::stop_requested, this, &TimeTrackerApp::save_running_timer);
+    connect(status_icon, &StatusIcon::quit_requested, this, [this] {
+        if (!_dialog_waits()) on_close();
+    });
+    connect(status_icon, &StatusIcon::stop_requested, this, [this] {
+        if (!_dialog_waits()) save_running_timer();
+    });
     connect(status_icon, &StatusIcon::start_requested, this, [this] {
+        if (_dialog_waits()) return;
         // One quick-start dialog at a time; it closes with the window.
         if (quick_start_) {
             quick_start_->raise();

@@ -34,6 +34,8 @@ class QVBoxLayout;
 
 namespace quorvin {
 
+class BackgroundReads;
+class BusyIndicator;
 class ChoiceList;
 class QuickStartDialog;
 class ReportChart;
@@ -164,6 +166,7 @@ public:
     QPushButton* edit_entry_button = nullptr;
     QPushButton* delete_entry_button = nullptr;
     QLabel* entry_summary = nullptr;
+    BusyIndicator* entries_busy = nullptr;  // shown while a long read of the list runs
     TableView* entries_tree = nullptr;
 
     // ---- Projects (projects_tab.cpp; the dialog in project_dialog.cpp) ----
@@ -199,6 +202,7 @@ public:
     QPushButton* export_csv_button = nullptr;
     QPushButton* export_pdf_button = nullptr;
     QLabel* report_summary = nullptr;
+    BusyIndicator* report_busy = nullptr;  // shown while a long report run reads
     TableView* report_tree = nullptr;
     // "Chart" shows the last report as a chart in the table's place; "Export chart", on the chart's
     // card, saves it as PNG or SVG.
@@ -246,6 +250,10 @@ public:
     ChoiceList* report_category_combo = nullptr;
 
     QLabel* status_line = nullptr;
+    // Beside the status line while a long read runs; it leaves the status line's own text alone.
+    QLabel* busy_line = nullptr;
+    // Where the entries list and the report are read once the data file is large (see there).
+    BackgroundReads* background_reads = nullptr;
     // The timer bar is placed here, with its margins already set.
     QVBoxLayout* timer_bar_area = nullptr;
     QTabWidget* notebook = nullptr;
@@ -276,6 +284,10 @@ private:
     void _build_header();
     void _build_tabs();
     void _build_status_icon();
+    // True when a dialog waits for an answer: the window and the dialog are brought forward. The status
+    // icon's menu is not blocked by the dialog, and acting beneath it could delete the dialog with the
+    // window ("Quit") or start what the dialog keeps the user from reaching.
+    bool _dialog_waits();
     // The setting that keeps the program running in the status area; off when it cannot be read.
     bool _keeps_running();
     // Shows the running timer's values in the bar when it is not the one last seen (on a stop, the

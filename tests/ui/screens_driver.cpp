@@ -1,16 +1,21 @@
 // Shows one view of the main window for scripts/screenshots: a tab with its data, the entry dialog
-// over the window, the Reports tab's chart of one grouping, the status icon's menu or the idle
-// question, at a given size. Not a test; it runs until it is killed.
-// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, where VIEW is one of
-//   overview, entries, entry-new, entry-edit
+// over the window or the Reports tab's chart of one grouping, at a given size. Not a test; it runs
+// until it is killed.
+// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, VIEW one of
+//   overview, entries, projects, reports, settings  that tab
+//   entries-busy, reports-busy  that tab while a long read of it is under way (busy sign, controls off)
+//   entry-new, entry-edit  the entry dialog over the window
 //   chart-GROUPING  the Reports chart (chart-detailed, chart-project, chart-date, chart-category), of FROM
 //                   to TO from the environment (unset: the current month; empty: all dates)
-//   status-menu     the status icon's menu, opened near the top right corner of the screen
-//   idle            the idle question, as after twenty minutes without input with a timer running
+//   status-menu  the status icon's menu, opened near the top right corner of the screen
+//   idle         the idle question, as after twenty minutes without input with a timer running
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -22,6 +27,7 @@
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
+#include "ui/background_reads.h"
 #include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
 #include "ui/status_icon.h"
@@ -31,8 +37,7 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 5) {
-        std::cerr << "usage: ui_screens_driver DATA_FILE "
-                     "overview|entries|entry-new|entry-edit|chart-GROUPING|status-menu|idle WIDTH HEIGHT\n";
+        std::cerr << "usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT\n";
         return 2;
     }
     const std::string view = argv[2];
@@ -41,6 +46,8 @@ int main(int argc, char** argv) {
     auto* app = new quorvin::TimeTrackerApp(db);
     const bool dialog = view.rfind("entry-", 0) == 0;
     app->resize(dialog ? QSize(1180, 790) : size);
+    const std::map<std::string, int, std::less<>> tabs{
+        {"projects", 2}, {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
     if (view.rfind("chart-", 0) == 0) {
         QString grouping = QString::fromStdString(view.substr(6));
         grouping[0] = grouping[0].toUpper();
@@ -50,6 +57,8 @@ int main(int argc, char** argv) {
         app->notebook->setCurrentWidget(app->reports_page);
         app->run_report();
         app->chart_button->click();
+    } else if (const auto tab = tabs.find(view); tab != tabs.end()) {
+        app->notebook->setCurrentIndex(tab->second);
     } else if (view != "overview" && view != "status-menu" && view != "idle") {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
@@ -70,6 +79,20 @@ int main(int argc, char** argv) {
             auto* entry_dialog = new quorvin::EntryDialog(app, db, quorvin::qt_dialogs(), id);
             entry_dialog->resize(size);
             entry_dialog->open();
+        });
+    }
+    if (view.ends_with("-busy")) {
+        // A read that takes its time, as one of a very large data file does.
+        const auto kind = view == "entries-busy" ? quorvin::BackgroundReads::Kind::entries
+                                                 : quorvin::BackgroundReads::Kind::report;
+        QTimer::singleShot(300, app, [app, kind] {
+            app->background_reads->request<int>(
+                kind,
+                [](quorvin::TimeTrackerDB&) {
+                    std::this_thread::sleep_for(std::chrono::minutes(10));
+                    return 0;
+                },
+                [](int&) {}, [](std::exception_ptr) {});
         });
     }
     if (view == "status-menu") {

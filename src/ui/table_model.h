@@ -1,0 +1,104 @@
+// The model behind every table of the window: columns, rows with keys, cell texts formed on demand.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+namespace quorvin {
+
+struct TableColumn {
+    QString key;
+    QString heading;
+    int width = 100;  // initial width in pixels
+};
+
+// The role under which a table's model gives each row's key (an entry or project id in decimal, for
+// example), in every column; the view finds and keeps the selection by it.
+inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
+
+// One row as texts: its key (an entry or project id in decimal, for example) and its values in
+// column order.
+struct TableRow {
+    QString key;
+    QStringList values;
+};
+
+// A table's rows as the view sees them. Each kind of table keeps its own rows (store rows, report
+// rows) and forms a row's key and a cell's text only when asked, so that a table of many rows costs
+// no more than its rows: the view asks for the few rows it shows. Replacing all rows is one model
+// reset, whatever their number.
+//
+// A table can be sorted by a column (sort()): on its rows' values, not on their texts (hours as
+// numbers, dates as dates), stably, so that rows of equal value keep their order; the sort stays when
+// the rows are replaced. Column -1 gives back the rows' own order.
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TableModel(std::vector<TableColumn> columns, QObject* parent = nullptr);
+
+    const std::vector<TableColumn>& columns() const noexcept { return columns_; }
+    // The index of the column with this key, or -1.
+    int column_of(const QString& key) const;
+
+    int rowCount(const QModelIndex& parent = {}) const final;
+    int columnCount(const QModelIndex& parent = {}) const final;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const final;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sort_column() const noexcept { return sort_column_; }
+    Qt::SortOrder sort_order() const noexcept { return sort_order_; }
+
+    // By row as shown (after sorting).
+    QString key(int row) const { return source_key(source_row(row)); }
+    QString text(int row, int column) const { return source_text(source_row(row), column); }
+    // The row that has this key, if any.
+    std::optional<int> row_of(const QString& key) const;
+    // Every row's key and texts, in the order shown: for small tables and for tests.
+    std::vector<TableRow> rows() const;
+
+protected:
+    // What a kind of table gives, by row in its own order.
+    virtual int source_count() const = 0;
+    virtual QString source_key(int source) const = 0;
+    virtual QString source_text(int source, int column) const = 0;
+    // Whether row a comes before row b by the column's values; the default compares the texts.
+    virtual bool source_less(int a, int b, int column) const;
+    // The row with this key; the default looks at every row's key.
+    virtual std::optional<int> source_of(const QString& key) const;
+
+    // A kind of table changes its rows only between these two (one model reset).
+    void begin_rows_change();
+    void end_rows_change();
+
+private:
+    int source_row(int row) const { return order_.empty() ? row : order_[static_cast<std::size_t>(row)]; }
+    void build_order();
+
+    std::vector<TableColumn> columns_;
+    std::vector<int> order_;  // shown row -> own row while sorted; empty in the own order
+    int sort_column_ = -1;
+    Qt::SortOrder sort_order_ = Qt::AscendingOrder;
+};
+
+// Rows given as texts, held as given (the Projects table, and any small table).
+class RowTableModel : public TableModel {
+    Q_OBJECT
+public:
+    using TableModel::TableModel;
+
+    void set_rows(std::vector<TableRow> rows);
+
+protected:
+    int source_count() const override { return static_cast<int>(rows_.size()); }
+    QString source_key(int source) const override { return rows_[static_cast<std::size_t>(source)].key; }
+    QString source_text(int source, int column) const override;
+
+private:
+    std::vector<TableRow> rows_;
+};
+
+}  // namespace quorvin
