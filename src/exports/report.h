@@ -27,9 +27,10 @@ struct ReportRow {
     SharedText notes;
     bool reconstructed = false;
     // Written into no file: the whole seconds behind `hours` and, of them, the billable ones (all or
-    // none of a detailed row's), so that a chart can add up a report without decimal arithmetic.
-    std::int64_t seconds = 0;
-    std::int64_t billable_seconds = 0;
+    // none of a detailed row's), so that a chart can add up a report without decimal arithmetic. In
+    // 128 bits, as the groups add them: two durations near the largest stored overflow 64 bits.
+    int128_t seconds = 0;
+    int128_t billable_seconds = 0;
 };
 
 // What the amount of an entry depends on. Rows of query_entries always carry the duration and the rate;

@@ -184,17 +184,17 @@ Day monday_of(Day day) {
     return day - chr::days(chr::weekday(day).iso_encoding() - 1);
 }
 
-std::string hours_text(std::int64_t seconds) {
+std::string hours_text(int128_t seconds) {
     static const Decimal per_hour(3600);
     return (Decimal(seconds) / per_hour).to_fixed(2, Rounding::half_even);
 }
 
-std::string hours_words(std::int64_t seconds) {
+std::string hours_words(int128_t seconds) {
     return seconds == 0 ? std::string("0 h") : hours_text(seconds) + " h";
 }
 
 bool WeekSeries::empty() const {
-    return std::all_of(day_seconds.begin(), day_seconds.end(), [](std::int64_t s) { return s == 0; });
+    return std::all_of(day_seconds.begin(), day_seconds.end(), [](int128_t s) { return s == 0; });
 }
 
 WeekSeries week_series(std::span<const EntryRow> rows, Day monday, std::size_t top) {

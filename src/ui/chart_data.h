@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/decimal.h"
 #include "database/rows.h"
 #include "exports/report.h"
 
@@ -28,9 +29,9 @@ std::string_view weekday_name(Day day);
 Day monday_of(Day day);
 
 // The exact hours of whole seconds with two decimals, rounded half-to-even: 9000 s read "2.50".
-std::string hours_text(std::int64_t seconds);
+std::string hours_text(int128_t seconds);
 // How the charts' descriptions say an amount of time: "2.50 h", and "0 h" for no time at all.
-std::string hours_words(std::int64_t seconds);
+std::string hours_words(int128_t seconds);
 
 // ---- The week on the Overview ----
 
@@ -41,15 +42,15 @@ inline constexpr char OTHER_PROJECTS[] = "Other";
 struct WeekStack {
     std::string label;            // the project's name ("Name  [reference]" when two names clash), or "Other"
     std::int64_t project_id = 0;  // 0 for "Other"
-    std::array<std::int64_t, 7> seconds{};  // Monday to Sunday
-    std::int64_t total = 0;
+    std::array<int128_t, 7> seconds{};  // Monday to Sunday
+    int128_t total = 0;
     bool other = false;
 };
 
 struct WeekSeries {
     Day monday{};
     std::vector<WeekStack> stacks;  // most hours first (then name, then id); "Other" last
-    std::array<std::int64_t, 7> day_seconds{};
+    std::array<int128_t, 7> day_seconds{};
     bool empty() const;
 };
 
@@ -83,8 +84,8 @@ inline constexpr std::size_t MAX_LABEL_BARS = 12;
 
 struct ChartBar {
     std::string label;
-    std::int64_t seconds = 0;
-    std::int64_t billable_seconds = 0;
+    int128_t seconds = 0;
+    int128_t billable_seconds = 0;
 };
 
 struct ReportSeries {

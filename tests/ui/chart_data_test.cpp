@@ -90,7 +90,7 @@ TEST(WeekSeries, TopProjectsAndOtherPerDay) {
     EXPECT_EQ(other.total, 2700);  // Gamma and Foxtrot
     EXPECT_EQ(other.seconds[4], 900);
     EXPECT_EQ(other.seconds[6], 1800);
-    const std::array<std::int64_t, 7> days_total = {12600, 7000, 3600, 2000, 900, 0, 1800};
+    const std::array<int128_t, 7> days_total = {12600, 7000, 3600, 2000, 900, 0, 1800};
     EXPECT_EQ(week.day_seconds, days_total);
     EXPECT_FALSE(week.empty());
 
@@ -177,6 +177,24 @@ TEST(TimeBuckets, FinestBucketWithinTheColumnLimit) {
     EXPECT_EQ(bucket_label(day("2024-05-06"), TimeBucket::day, true), "May 6");
     EXPECT_EQ(bucket_label(day("2024-05-01"), TimeBucket::month, true), "2024-05");
     EXPECT_EQ(bucket_label(day("2024-01-01"), TimeBucket::year), "2024");
+}
+
+// Two durations near the largest stored add up beyond 64 bits, in the week as in a report's column.
+TEST(ChartSeries, HugeDurationsAddUpExactly) {
+    constexpr std::int64_t HUGE_SECONDS = 7'200'000'000'000'000'000;  // 2e15 hours
+    const auto rows =
+        rows_of({{1, "Acme", "2024-05-06", HUGE_SECONDS}, {1, "Acme", "2024-05-06", HUGE_SECONDS}});
+    const WeekSeries week = week_series(rows, day("2024-05-06"));
+    ASSERT_EQ(week.stacks.size(), 1u);
+    EXPECT_EQ(week_segment_text(week, 0, 0), "Acme, Monday 2024-05-06: 4000000000000000.00 h");
+
+    ReportRow row;
+    row.date = "2024-05-06";
+    row.seconds = HUGE_SECONDS;
+    row.billable_seconds = HUGE_SECONDS;
+    const std::vector<ReportRow> report = {row, row};
+    EXPECT_EQ(report_description(report_series(report, "Date")),
+              "Hours per day, 2024: May 6 4000000000000000.00 h (billable 4000000000000000.00 h)");
 }
 
 ReportRow report_row(const char* date, const char* project, const char* category, std::int64_t seconds,
