@@ -405,6 +405,9 @@ protected:
         app = open();
         app->clock = [this] { return now; };
         now = start + std::chrono::seconds(3600);
+        // The window took its day from the real clock; an hour earlier may be yesterday (just after
+        // midnight), which the next tick would take for a new day and reload every view.
+        app->tick_watch.day = app->today();
         idle_seconds = 1200;
     }
 
