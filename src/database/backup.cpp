@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "database/restore_hooks.h"
+#include "database/time_stamps.h"
 #include "database/time_tracker_db.h"
 #include "platform/platform.h"
 #include "platform/replacement_file.h"
@@ -39,6 +40,7 @@ constexpr std::string_view NO_JOURNAL_SQL = "PRAGMA journal_mode = OFF";
 constexpr std::string_view NO_SYNC_SQL = "PRAGMA synchronous = OFF";
 constexpr std::string_view VACUUM_INTO_SQL = "VACUUM INTO ?";
 
+constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
 constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: {}";
 constexpr std::string_view BACKUP_FAILED = "Backup failed: {}";
 constexpr std::string_view RESTORE_FAILED = "Restore failed; the current database was preserved: {}";
@@ -99,13 +101,6 @@ fs::path earlier_restore_temporary_path(const fs::path& data_file) {
     fs::path temporary = data_file;
     temporary.replace_extension(".restore.tmp");
     return temporary;
-}
-
-std::string pre_restore_file_name(std::chrono::system_clock::time_point now) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
-    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
-    return fmt::format("pre-restore-{:%Y%m%d-%H%M%S}-{:06}.db", local, micros);
 }
 
 std::string pragma_text(sqlite::Connection& conn, std::string_view sql) {
@@ -269,11 +264,11 @@ void check_candidate(sqlite::Connection& conn) {
     // This application writes its data files and backups in UTF-8 only. The online backup copies the
     // encoding with the pages, and a data file turned UTF-16 under open connections breaks them.
     if (encoding != "UTF-8") {
-        throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+        throw ValidationError(std::string(NOT_A_BACKUP));
     }
     for (std::string_view table : REQUIRED_TABLES) {
         if (!tables.contains(table)) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+            throw ValidationError(std::string(NOT_A_BACKUP));
         }
     }
 }
@@ -328,7 +323,7 @@ private:
     static const fs::path& refuse_empty(const fs::path& file) {
         std::error_code error;
         if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+            throw ValidationError(std::string(NOT_A_BACKUP));
         }
         return file;
     }
@@ -400,6 +395,13 @@ bool TimeTrackerDB::names_data_file(const fs::path& path) const {
     return false;
 }
 
+std::string stamped_backup_name(std::string_view prefix, Instant now) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
+    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
+    return fmt::format("{}-{:%Y%m%d-%H%M%S}-{:06}.db", prefix, local, micros);
+}
+
 fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
     if (const fs::path folder = destination.parent_path(); !folder.empty()) fs::create_directories(folder);
     sqlite::Connection& live = _open_connection();
@@ -459,7 +461,7 @@ void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welc
 
 fs::path TimeTrackerDB::_take_pre_restore_backup(const fs::path& folder, bool wal) {
     fs::create_directories(folder);
-    const fs::path target = folder / pre_restore_file_name(std::chrono::system_clock::now());
+    const fs::path target = folder / stamped_backup_name("pre-restore", std::chrono::system_clock::now());
     try {
         _write_backup(target, wal);
     } catch (const sqlite::Error& error) {

@@ -40,6 +40,9 @@ constexpr std::string_view NAME_FIELD = "Project/client name";
 constexpr std::string_view REFERENCE_FIELD = "Reference";
 constexpr std::string_view NOTES_FIELD = "Project notes";
 
+constexpr std::string_view NAME_REQUIRED = "Project/client name is required.";
+constexpr std::string_view HAS_TIME_RECORDS =
+    "This project has time records. Archive it instead of deleting it.";
 constexpr std::string_view PROJECT_GONE = "The selected project no longer exists.";
 constexpr std::string_view PROJECT_CHANGED =
     "The selected project was changed elsewhere. Reload it and try again.";
@@ -95,7 +98,7 @@ std::optional<ProjectRow> TimeTrackerDB::get_project(std::int64_t project_id) {
 
 std::int64_t TimeTrackerDB::add_project(const NewProject& project) {
     const std::string name = trim(project.name);
-    if (name.empty()) throw ValidationError("Project/client name is required.");
+    if (name.empty()) throw ValidationError(std::string(NAME_REQUIRED));
     storable_text(name, NAME_FIELD);
     const std::string now = _now();
     return transaction([&](Transaction& tx) {
@@ -125,7 +128,7 @@ void TimeTrackerDB::update_project(const RowVersion& shown, const ProjectChanges
         _check_shown(current ? std::optional(version_of(*current)) : std::nullopt, shown, PROJECT_GONE,
                      PROJECT_CHANGED);
         const std::string name = trim(values.name.value_or(current->name));
-        if (name.empty()) throw ValidationError("Project/client name is required.");
+        if (name.empty()) throw ValidationError(std::string(NAME_REQUIRED));
         storable_text(name, NAME_FIELD);
         // Every field is checked and written again, also those not given: an archive or reactivation
         // thereby cleans up a currency stored in lower case, and refuses one that is not valid.
@@ -142,8 +145,7 @@ void TimeTrackerDB::update_project(const RowVersion& shown, const ProjectChanges
 }
 
 void TimeTrackerDB::delete_project(std::int64_t project_id) {
-    if (project_referenced(*this, project_id))
-        throw ValidationError("This project has time records. Archive it instead of deleting it.");
+    if (project_referenced(*this, project_id)) throw ValidationError(std::string(HAS_TIME_RECORDS));
     // Time recorded by another process in between makes the reference refuse the deletion.
     transaction([&](Transaction& tx) { tx.execute(DELETE_PROJECT, project_id); });
 }
@@ -154,8 +156,7 @@ void TimeTrackerDB::delete_project(const RowVersion& shown) {
         const std::optional<ProjectRow> current = get_project(shown.id);
         if (!current) return;  // deleted already, as a missing id always is
         _check_shown(version_of(*current), shown, PROJECT_GONE, PROJECT_CHANGED);
-        if (project_referenced(*this, shown.id))
-            throw ValidationError("This project has time records. Archive it instead of deleting it.");
+        if (project_referenced(*this, shown.id)) throw ValidationError(std::string(HAS_TIME_RECORDS));
         tx.execute(DELETE_PROJECT, shown.id);
     });
 }

@@ -1,6 +1,8 @@
 // The store object: construction, connection settings, closing, the transaction scope and schema.
 #include "database/time_tracker_db.h"
 
+#include "database/time_stamps.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -270,6 +272,22 @@ std::optional<Instant> parse_timestamp(std::string_view text) {
     const auto local = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
                        std::chrono::seconds(second);
     return std::chrono::time_point_cast<Instant::duration>(local - offset + fraction);
+}
+
+std::optional<std::string> local_date_of(Instant instant) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
+    // Neither call need look at the time zone again by itself; a changed zone must count.
+    std::tm local{};
+#ifdef _WIN32
+    _tzset();
+    const bool converted = localtime_s(&local, &seconds) == 0;
+#else
+    tzset();
+    const bool converted = localtime_r(&seconds, &local) != nullptr;
+#endif
+    if (!converted) return std::nullopt;
+    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 }  // namespace quorvin

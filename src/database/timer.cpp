@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "database/time_stamps.h"
 #include "database/time_tracker_db.h"
 
 namespace quorvin {
@@ -41,24 +42,6 @@ std::int64_t whole_seconds_between(Instant from, Instant to) {
 [[noreturn]] void reject_unreadable_start(std::string_view started_at) {
     throw ValidationError(fmt::format(
         "The running timer's start time \"{}\" cannot be read; the timer cannot be stopped.", started_at));
-}
-
-// The calendar date of an instant in the computer's time zone, YYYY-MM-DD; nullopt when the instant lies
-// outside what the local calendar can show.
-std::optional<std::string> local_date_of(Instant instant) {
-    const std::time_t seconds =
-        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
-    // Neither call need look at the time zone again by itself; a changed zone must count.
-    std::tm local{};
-#ifdef _WIN32
-    _tzset();
-    const bool converted = localtime_s(&local, &seconds) == 0;
-#else
-    tzset();
-    const bool converted = localtime_r(&seconds, &local) != nullptr;
-#endif
-    if (!converted) return std::nullopt;
-    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 }  // namespace

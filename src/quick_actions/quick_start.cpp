@@ -26,8 +26,12 @@
 #include "database/validation.h"
 #include "paths/paths.h"
 #include "ui/accessibility.h"
+#include "ui/category_completion.h"
+#include "ui/field_focus.h"
+#include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/timer_choice.h"
 
 namespace quorvin {
 
@@ -132,12 +136,12 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     field_row(QStringLiteral("Project"), project, Qt::AlignLeft | Qt::AlignVCenter);
 
     category = new QLineEdit(QStringLiteral("General"));
+    offer_categories(category, qs_list(db.categories()));
     field_row(QStringLiteral("Category"), category, Qt::AlignLeft | Qt::AlignVCenter);
 
-    notes = new QPlainTextEdit;
+    notes = new NotesEdit;
     notes->setFont(ui_font(9));
     notes->setWordWrapMode(QTextOption::WordWrap);
-    notes->setTabChangesFocus(true);
     const int frame = notes->frameWidth() * 2 + static_cast<int>(notes->document()->documentMargin() * 2);
     // Five lines at least; the notes take whatever height the fixed-height window has left over, so
     // that no empty band stays at the bottom.
@@ -194,8 +198,11 @@ void QuickStartDialog::start_timer() {
                         .category = utf8(category->text()),
                         .notes = trim(utf8(notes->toPlainText())),
                         .billable = billable->isChecked()});
+        // The main window's timer bar offers these choices at its next start.
+        remember_timer_choice(db, *project_id, utf8(category->text()), billable->isChecked());
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));
+        focus_field(field_of(error.what(), {{project, field_messages::PROJECT}}));
         return;
     } catch (const DatabaseError& error) {
         dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));

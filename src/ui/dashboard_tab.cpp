@@ -19,6 +19,7 @@
 #include "ui/choice_list.h"
 #include "ui/entry_table_model.h"
 #include "ui/fitted_label.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 #include "ui/week_chart.h"
@@ -88,6 +89,13 @@ void TimeTrackerApp::_build_dashboard() {
                                               {QStringLiteral("notes"), QStringLiteral("Notes"), 360}});
     recent_tree->set_model(new EntryTableModel(recent_tree->model()->columns()));
     recent_tree->view()->setAccessibleName(QStringLiteral("Recent activity"));
+    // A recent entry opens for editing as it does in Time entries.
+    const auto open_recent = [this] {
+        if (const std::optional<std::int64_t> id = _selected_id(recent_tree, QStringLiteral("time entry")))
+            _open_entry_dialog(id);
+    };
+    connect(recent_tree, &TableView::double_clicked, this, open_recent);
+    bind_row_keys(recent_tree, open_recent, {});
     page->addWidget(recent_tree, 3);
 }
 

@@ -14,8 +14,12 @@
 #include <QVBoxLayout>
 
 #include "ui/accessibility.h"
+#include "ui/category_completion.h"
 #include "ui/choice_list.h"
+#include "ui/date_field.h"
 #include "ui/entry_table_text.h"
+#include "ui/field_focus.h"
+#include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -60,9 +64,10 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     // A long label shows its beginning, the project's name, rather than its end.
     project_combo->lineEdit()->setCursorPosition(0);
 
-    date_edit = new QLineEdit(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
+    date_edit = new DateField(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
     hours_edit = new QLineEdit(entry ? entry_hours_text(entry->hours) : QStringLiteral("1.00"));
     category_edit = new QLineEdit(entry ? qs(entry->category) : QStringLiteral("General"));
+    offer_categories(category_edit, qs_list(db.categories()));
 
     billable_check = new QCheckBox(QStringLiteral("Billable"));
     billable_check->setChecked(entry ? entry->billable == 1 : true);
@@ -78,11 +83,10 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     }
     flags->addStretch(1);
 
-    notes_edit = new QPlainTextEdit;
+    notes_edit = new NotesEdit;
     notes_edit->setObjectName(QStringLiteral("entry_notes"));
     notes_edit->setWordWrapMode(QTextOption::WordWrap);
     notes_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    notes_edit->setTabChangesFocus(true);
     notes_edit->setStyleSheet(
         QStringLiteral("QPlainTextEdit#entry_notes { border: 1px solid %1; background-color: %2; }")
             .arg(QLatin1String(BORDER), QLatin1String(WHITE)));
@@ -179,17 +183,21 @@ void EntryDialog::save() {
                                             .billable = now.billable,
                                             .reconstructed = now.reconstructed});
             }
+            saved_id = *entry_id;
         } else {
             // A new entry is never marked reconstructed.
-            db.add_entry({.project_id = *project_id,
-                          .entry_date = entry_date,
-                          .hours = hours,
-                          .category = category,
-                          .notes = now.notes,
-                          .billable = now.billable});
+            saved_id = db.add_entry({.project_id = *project_id,
+                                     .entry_date = entry_date,
+                                     .hours = hours,
+                                     .category = category,
+                                     .notes = now.notes,
+                                     .billable = now.billable});
         }
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not save entry"), QString::fromUtf8(error.what()));
+        focus_field(field_of(error.what(), {{project_combo, field_messages::PROJECT},
+                                            {date_edit, field_messages::DATE},
+                                            {hours_edit, field_messages::HOURS}}));
         return;
     } catch (const DatabaseError& error) {
         dialogs.error(this, QStringLiteral("Could not save entry"), QString::fromUtf8(error.what()));

@@ -32,6 +32,11 @@ inline constexpr const char* CHART_PROJECT_COLOURS[] = {TEAL,      NAVY,      "#
                                                         "#56b4e9", "#cc79a7", "#d55e00"};
 inline constexpr char CHART_NEUTRAL[] = "#b8c2cc";         // "Other" projects; non-billable hours
 inline constexpr char CHART_NEUTRAL_BORDER[] = "#8d99a5";  // outlines the light bars on white
+// The ring around a flat (Accent or Danger) button that has the keyboard focus, and its width.
+inline constexpr char FOCUS_RING[] = "#17324d";  // NAVY
+inline constexpr int FOCUS_EDGE = 2;
+// The height of a table row, also of the rows of a choice list's pop-up.
+inline constexpr int TABLE_ROW_HEIGHT = 27;
 
 // The dynamic property that carries a named style; the style sheet selects on it.
 inline constexpr char STYLE_CLASS[] = "style_class";

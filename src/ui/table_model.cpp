@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include <QColor>
+#include <QLocale>
+
+#include "ui/style.h"
+
 namespace quorvin {
 
 TableModel::TableModel(std::vector<TableColumn> columns, QObject* parent)
@@ -27,6 +32,10 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= source_count()) return {};
     if (role == ROW_KEY_ROLE) return key(index.row());
+    if (role == Qt::ForegroundRole) {
+        if (source_muted(source_row(index.row()))) return QColor(QLatin1String(MUTED));
+        return {};
+    }
     if (role != Qt::DisplayRole) return {};
     return text(index.row(), index.column());
 }
@@ -64,6 +73,12 @@ std::vector<TableRow> TableModel::rows() const {
 bool TableModel::source_less(int a, int b, int column) const {
     const QString left = source_text(a, column);
     const QString right = source_text(b, column);
+    // Rates and other figures: 95.00 before 120.00.
+    bool left_number = false;
+    bool right_number = false;
+    const double x = QLocale::c().toDouble(left, &left_number);
+    const double y = QLocale::c().toDouble(right, &right_number);
+    if (left_number && right_number) return x < y;
     if (const int c = left.compare(right, Qt::CaseInsensitive); c != 0) return c < 0;
     return left < right;
 }

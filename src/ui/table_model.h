@@ -25,6 +25,8 @@ inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
 struct TableRow {
     QString key;
     QStringList values;
+    // Drawn in the muted text colour (an archived project, say).
+    bool muted = false;
 };
 
 // A table's rows as the view sees them. Each kind of table keeps its own rows (store rows, report
@@ -65,8 +67,11 @@ protected:
     virtual int source_count() const = 0;
     virtual QString source_key(int source) const = 0;
     virtual QString source_text(int source, int column) const = 0;
-    // Whether row a comes before row b by the column's values; the default compares the texts.
+    // Whether row a comes before row b by the column's values; the default compares two numbers as
+    // numbers and other texts without regard to case.
     virtual bool source_less(int a, int b, int column) const;
+    // Whether the row is drawn in the muted text colour; none is by default.
+    virtual bool source_muted(int /*source*/) const { return false; }
     // The row with this key; the default looks at every row's key.
     virtual std::optional<int> source_of(const QString& key) const;
 
@@ -96,6 +101,7 @@ protected:
     int source_count() const override { return static_cast<int>(rows_.size()); }
     QString source_key(int source) const override { return rows_[static_cast<std::size_t>(source)].key; }
     QString source_text(int source, int column) const override;
+    bool source_muted(int source) const override { return rows_[static_cast<std::size_t>(source)].muted; }
 
 private:
     std::vector<TableRow> rows_;

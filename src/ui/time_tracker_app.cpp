@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,7 +24,9 @@
 #include "quick_actions/quick_start.h"
 #include "ui/background_reads.h"
 #include "ui/busy_indicator.h"
+#include "ui/category_completion.h"
 #include "ui/choice_list.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
 #include "ui/style.h"
@@ -115,6 +120,11 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     _build_timer_bar();
 
     _build_tabs();
+    // Tab crosses the timer bar from left to right. Its button was made before the fields (to be
+    // measured in the window's style) and would come first; set now that the tabs follow the bar,
+    // since Qt takes an order that already holds when the chain wraps round as nothing to do.
+    QWidget::setTabOrder(timer_billable, timer_button);
+    bind_window_keys(*this);
     connect(notebook, &QTabWidget::currentChanged, this, [this] {
         if (notebook->currentWidget() == entries_page || notebook->currentWidget() == reports_page)
             background_reads->release();
@@ -130,6 +140,8 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     tick_watch.day = today();
 
     refresh_all();
+    // The bar offers the last timer's choices (the pick lists are filled now).
+    _recall_timer_fields();
     _build_status_icon();
 
     tick_timer = new QTimer(this);
@@ -161,16 +173,19 @@ void TimeTrackerApp::_configure_style() {
 }
 
 void TimeTrackerApp::_build_menu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    // The marks make Alt+F and Alt+H open the menus; the menus read "File" and "Help" as before.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     backup_action = file->addAction(QStringLiteral("Back up database..."));
     restore_action = file->addAction(QStringLiteral("Restore database..."));
     connect(backup_action, &QAction::triggered, this, &TimeTrackerApp::backup_database);
     connect(restore_action, &QAction::triggered, this, &TimeTrackerApp::restore_database);
     file->addSeparator();
     exit_action = file->addAction(QStringLiteral("Exit"));
+    // Shown beside the item by the menu itself.
+    exit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit_action, &QAction::triggered, this, &TimeTrackerApp::on_close);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     about_action = help->addAction(QStringLiteral("About"));
     connect(about_action, &QAction::triggered, this, &TimeTrackerApp::show_about);
 }
@@ -289,6 +304,7 @@ void TimeTrackerApp::refresh_timer_projects() {
     const QStringList categories = qs_list(db.categories());
     set_filter_choices(entry_category_combo, QLatin1String(ALL_CATEGORIES), categories);
     set_filter_choices(report_category_combo, QLatin1String(ALL_CATEGORIES), categories);
+    offer_categories(timer_category, categories);
 }
 
 TableView* TimeTrackerApp::_make_tree(QWidget* parent, std::vector<TableColumn> columns) {

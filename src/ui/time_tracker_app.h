@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include "database/time_tracker_db.h"
 #include "exports/report.h"
+#include "ui/date_field.h"
+#include "ui/date_presets.h"
 #include "ui/dialogs.h"
 #include "ui/project_labels.h"
 #include "ui/table_view.h"
@@ -21,7 +24,6 @@
 
 class QAction;
 class QCheckBox;
-class QDate;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -29,7 +31,9 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTabWidget;
+class QTextEdit;
 class QTimer;
+class QToolButton;
 class QVBoxLayout;
 
 namespace quorvin {
@@ -105,6 +109,9 @@ public:
     // configured idle time; never shows a failure of its own; re-arms itself when it has finished,
     // that is after its box was closed.
     void _check_idle();
+    // Sets the bar's project, category and billable flag to those of the last timer started, where
+    // they were kept and the project is still active.
+    void _recall_timer_fields();
     // Whole seconds since the last user input, 0 when unknown.
     std::int64_t get_idle_seconds() const;
     // HH:MM:SS with unbounded hours; a negative count shows as 00:00:00.
@@ -155,11 +162,18 @@ public:
     // The text of the chosen date view: "Today", "Week" or "Custom".
     QString entry_view() const;
 
+    // Sets a preset's dates (Yesterday, Last week and the others), selects "Custom" and reloads.
+    void _set_entry_preset(DatePreset preset);
+    // The entry dialog for an entry, or for a new one; after a save everything reloads and the
+    // saved entry is selected, or the status line says why it is not shown.
+    void _open_entry_dialog(std::optional<std::int64_t> id);
+
     QRadioButton* entry_today_radio = nullptr;
     QRadioButton* entry_week_radio = nullptr;
     QRadioButton* entry_custom_radio = nullptr;
-    QLineEdit* entry_from_edit = nullptr;
-    QLineEdit* entry_to_edit = nullptr;
+    QToolButton* entry_presets_button = nullptr;
+    DateField* entry_from_edit = nullptr;
+    DateField* entry_to_edit = nullptr;
     ChoiceList* entry_billable_combo = nullptr;
     QPushButton* entry_apply_button = nullptr;
     QPushButton* add_entry_button = nullptr;
@@ -180,6 +194,7 @@ public:
     void toggle_project_archive();
     // Asks, then deletes the selected project; the store refuses one with time records.
     void delete_project();
+    QPushButton* new_project_button = nullptr;
     TableView* projects_tree = nullptr;
 
     // ---- Reports (reports_tab.cpp) ----
@@ -194,8 +209,9 @@ public:
     void export_report_csv();
     void export_report_pdf();
 
-    QLineEdit* report_from_edit = nullptr;
-    QLineEdit* report_to_edit = nullptr;
+    QToolButton* report_presets_button = nullptr;
+    DateField* report_from_edit = nullptr;
+    DateField* report_to_edit = nullptr;
     ChoiceList* report_billable_combo = nullptr;
     ChoiceList* report_group_combo = nullptr;
     QPushButton* run_report_button = nullptr;
@@ -224,7 +240,8 @@ public:
     ChoiceList* settings_idle_action_combo = nullptr;
     QCheckBox* settings_keep_running_check = nullptr;
     QPushButton* save_settings_button = nullptr;
-    QLabel* data_file_label = nullptr;
+    // The data file's path, selectable and copyable.
+    QTextEdit* data_file_text = nullptr;
     QPushButton* backup_button = nullptr;
     QPushButton* restore_button = nullptr;
 

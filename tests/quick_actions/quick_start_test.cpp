@@ -255,6 +255,10 @@ TEST_F(QuickStart, StartSavesTheTimerThenReportsAndCloses) {
     EXPECT_EQ(timer->category, "General");
     EXPECT_EQ(timer->notes, "Drafting the brief");
     EXPECT_EQ(timer->billable, 0);
+    // Kept for the main window's timer bar, which offers them at its next start.
+    EXPECT_EQ(store.db.get_setting("timer_project_id"), std::to_string(acme));
+    EXPECT_EQ(store.db.get_setting("timer_category"), "General");
+    EXPECT_EQ(store.db.get_setting("timer_billable"), "0");
 }
 
 TEST_F(QuickStart, FailedStartShowsTheMessageAndKeepsTheWindow) {

@@ -31,10 +31,11 @@ using testing::DialogCall;
 using testing::ScriptedDialogs;
 using testing::TestStore;
 
+// The texts as shown: a mnemonic's mark is not part of it.
 QStringList action_texts(const QList<QAction*>& actions) {
     QStringList texts;
     for (QAction* action : actions)
-        texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text().remove('&'));
     return texts;
 }
 
@@ -55,6 +56,32 @@ protected:
     TestStore store;
     ScriptedDialogs dialogs;
 };
+
+// At the window's minimum size the filter rows of Time entries and Reports fit their page: no
+// control gets less room than it needs (the filter lists give up width first).
+TEST_F(MainWindow, FilterRowsFitTheSmallestWindow) {
+    store.add_project("A project with a rather long name", "REF-2024-0001");
+    auto app = open();
+    app->show();
+    app->resize(980, 680);
+    for (QFrame* page : {app->entries_page, app->reports_page}) {
+        app->notebook->setCurrentWidget(page);
+        QApplication::processEvents();
+        QLayout* row = page->layout()->itemAt(0)->layout();
+        ASSERT_NE(row, nullptr);
+        EXPECT_LE(row->minimumSize().width(), page->contentsRect().width()) << page->contentsRect().width();
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget* widget = row->itemAt(i)->widget();
+            if (widget == nullptr) continue;
+            SCOPED_TRACE(widget->metaObject()->className() + std::string(" ") +
+                         widget->accessibleName().toStdString());
+            const int least =
+                widget->minimumWidth() > 0 ? widget->minimumWidth() : widget->minimumSizeHint().width();
+            EXPECT_GE(widget->width(), least);
+            EXPECT_TRUE(page->contentsRect().contains(widget->geometry()));
+        }
+    }
+}
 
 TEST_F(MainWindow, ShellIsBuiltAsLaidOut) {
     auto app = open();

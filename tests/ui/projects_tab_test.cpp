@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -169,6 +170,22 @@ TEST_F(ProjectsTab, RowsListEveryProjectActiveFirst) {
               (QStringList{"beta", "B-2", "75.50", "EUR", "Active", "First line\nsecond line"}));
     EXPECT_EQ(row_of(*app, old_id), (QStringList{"Aardvark", "", "1200.00", "ZAR", "Archived", ""}));
     EXPECT_EQ(row_of(*app, alpha_id), (QStringList{"Alpha", "", "0.10", "USD", "Active", "kept"}));
+
+    // Archived projects are drawn in the muted colour, the others in the table's own.
+    const TableModel* model = app->projects_tree->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant colour = model->data(model->index(row, 0), Qt::ForegroundRole);
+        EXPECT_EQ(colour.isValid(), model->key(row) == QString::number(old_id)) << row;
+        if (colour.isValid()) EXPECT_EQ(colour.value<QColor>(), QColor(QLatin1String(MUTED)));
+    }
+    // The rates sort as numbers (as texts 1200.00 would come before 75.50).
+    QHeaderView* headings = app->projects_tree->view()->horizontalHeader();
+    headings->setSortIndicator(2, Qt::AscendingOrder);
+    EXPECT_EQ(keys(*app),
+              (QStringList{QString::number(alpha_id), QString::number(beta_id), QString::number(old_id)}));
+    headings->setSortIndicator(2, Qt::DescendingOrder);
+    EXPECT_EQ(keys(*app),
+              (QStringList{QString::number(old_id), QString::number(beta_id), QString::number(alpha_id)}));
 }
 
 TEST(RateText, TwoDecimalsOfTheFloatingPointRate) {
@@ -223,22 +240,27 @@ TEST_F(ProjectsTab, NewProjectProposesTheStoredDefaultsAndSaves) {
     EXPECT_EQ(row_of(*app, acme.id),
               (QStringList{"Acme Ltd", "M-1", "80.00", "USD", "Active", "Retainer\nmonthly"}));
     EXPECT_TRUE(app->timer_project_combo->choices().contains("Acme Ltd  [M-1]"));
+    // The new project's row is selected, so the user sees where it went.
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(acme.id));
 }
 
 // The store's first complaint shows unchanged in a box owned by the dialog, which stays open with
-// what was typed; nothing is stored, and closing the dialog afterwards reloads nothing.
+// what was typed; nothing is stored, and closing the dialog afterwards reloads nothing. The field the
+// message is about has the focus, its text selected for typing anew.
 TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
     const struct {
         const char* name;
         const char* rate;
         const char* currency;
         const char* message;
+        QLineEdit* ProjectDialog::*field;
     } cases[] = {
-        {"", "abc", "US", "Project/client name is required."},
-        {"   ", "75", "USD", "Project/client name is required."},
-        {"Acme", "abc", "US", "Billing rate must be a valid number."},
-        {"Acme", "-1", "USD", "Billing rate cannot be negative."},
-        {"Acme", "75", "US", "Currency must be a three-letter code such as USD or ZAR."},
+        {"", "abc", "US", "Project/client name is required.", &ProjectDialog::name},
+        {"   ", "75", "USD", "Project/client name is required.", &ProjectDialog::name},
+        {"Acme", "abc", "US", "Billing rate must be a valid number.", &ProjectDialog::rate},
+        {"Acme", "-1", "USD", "Billing rate cannot be negative.", &ProjectDialog::rate},
+        {"Acme", "75", "US", "Currency must be a three-letter code such as USD or ZAR.",
+         &ProjectDialog::currency},
     };
     auto app = open();
     for (const auto& c : cases) {
@@ -260,6 +282,9 @@ TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
                 EXPECT_EQ(dialog.name->text(), c.name);
                 EXPECT_EQ(dialog.rate->text(), c.rate);
                 EXPECT_EQ(dialog.notes->toPlainText(), "typed notes");
+                QLineEdit* field = dialog.*c.field;
+                EXPECT_EQ(dialog.focusWidget(), field);
+                EXPECT_EQ(field->selectedText(), field->text());
                 EXPECT_EQ(dump(), before);
                 // Another process adds a project meanwhile; only a refresh would show it.
                 store.add_project("Elsewhere");
@@ -549,6 +574,9 @@ TEST_F(ProjectsTab, DeleteAsksFirstAndDeletesAnUnusedProject) {
     dialogs.answers = {false};
     button(*app, "Delete unused")->click();
     EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{question});
+    // Return answers no.
+    ASSERT_EQ(dialogs.question_options.size(), 1u);
+    EXPECT_EQ(dialogs.question_options[0].default_answer, QuestionOptions::Answer::no);
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(app->projects_tree->selected_key());  // answering no reloads nothing
 

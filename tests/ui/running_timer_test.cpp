@@ -405,8 +405,8 @@ protected:
         app = open();
         app->clock = [this] { return now; };
         now = start + std::chrono::seconds(3600);
-        // The window took its day from the real clock; an hour earlier may be yesterday (just after
-        // midnight), which the next tick would take for a new day and reload every view.
+        // An hour before midnight the clock set here is on the day before the one the window opened
+        // on; the window's views are those of the clock's day, so that no tick rolls them over.
         app->tick_watch.day = app->today();
         idle_seconds = 1200;
     }

@@ -4,6 +4,7 @@
 // Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, VIEW one of
 //   overview, entries, projects, reports, settings  that tab
 //   entries-busy, reports-busy  that tab while a long read of it is under way (busy sign, controls off)
+//   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
 //   entry-new, entry-edit  the entry dialog over the window
 //   chart-GROUPING  the Reports chart (chart-detailed, chart-project, chart-date, chart-category), of FROM
 //                   to TO from the environment (unset: the current month; empty: all dates)
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
@@ -59,13 +61,21 @@ int main(int argc, char** argv) {
         app->chart_button->click();
     } else if (const auto tab = tabs.find(view); tab != tabs.end()) {
         app->notebook->setCurrentIndex(tab->second);
-    } else if (view != "overview" && view != "status-menu" && view != "idle") {
+    } else if (view != "overview" && view != "status-menu" && view != "idle" && !view.starts_with("focus-")) {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
         if (rows.size() > 1) app->entries_tree->select_key(rows[1].key);
     }
     app->show();
+    if (view.starts_with("focus-")) {
+        QTimer::singleShot(300, app, [app, view] {
+            app->activateWindow();
+            QWidget* target = view == "focus-recent" ? static_cast<QWidget*>(app->recent_tree->view())
+                                                     : static_cast<QWidget*>(app->timer_button);
+            target->setFocus(Qt::TabFocusReason);
+        });
+    }
     if (dialog) {
         QTimer::singleShot(300, app, [&db, app, view, size] {
             std::optional<std::int64_t> id;
