@@ -31,6 +31,7 @@
 #include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 #include "ui/timer_choice.h"
 
 namespace quorvin {
@@ -136,6 +137,7 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     field_row(QStringLiteral("Project"), project, Qt::AlignLeft | Qt::AlignVCenter);
 
     category = new QLineEdit(QStringLiteral("General"));
+    take_whole_texts({category});
     offer_categories(category, qs_list(db.categories()));
     field_row(QStringLiteral("Category"), category, Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -147,7 +149,11 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     // that no empty band stays at the bottom.
     notes->setMinimumHeight(notes->fontMetrics().lineSpacing() * 5 + frame);
     notes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (!context_path.empty()) notes->setPlainText(QStringLiteral("Working on: %1").arg(qs(context_path)));
+    if (!context_path.empty()) {
+        context_notes_ = "Working on: " + context_path;
+        notes->setPlainText(qs(context_notes_));
+        shown_context_notes_ = notes->toPlainText();
+    }
     const int notes_row = row + 1;  // after the space above it
     field_row(QStringLiteral("Notes"), notes, Qt::AlignLeft | Qt::AlignTop);
     grid->setRowStretch(notes_row, 1);
@@ -196,7 +202,7 @@ void QuickStartDialog::start_timer() {
         if (!project_id) throw ValidationError("Select a project.");
         db.start_timer({.project_id = *project_id,
                         .category = utf8(category->text()),
-                        .notes = trim(utf8(notes->toPlainText())),
+                        .notes = trim(_typed_notes()),
                         .billable = billable->isChecked()});
         // The main window's timer bar offers these choices at its next start.
         remember_timer_choice(db, *project_id, utf8(category->text()), billable->isChecked());
@@ -211,6 +217,14 @@ void QuickStartDialog::start_timer() {
     dialogs.information(this, QStringLiteral("Timer started"),
                         QStringLiteral("Timer started for %1.").arg(qs(project_name_from_label(label))));
     close();
+}
+
+std::string QuickStartDialog::_typed_notes() const {
+    const QString typed = notes->toPlainText();
+    // The field shows a carriage return in the path as a line break (and a no-break space as a space):
+    // notes left as they were put in are the path as it came.
+    if (!context_notes_.empty() && typed == shown_context_notes_) return context_notes_;
+    return utf8(typed);
 }
 
 void QuickStartDialog::_bring_to_front() {

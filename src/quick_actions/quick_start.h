@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QString>
 
 #include "database/time_tracker_db.h"
 #include "ui/dialogs.h"
@@ -65,6 +66,11 @@ protected:
 
 private:
     void build_content(const std::string& context_path);
+    // The notes to store: as typed, or exactly as put in from the context while left untouched.
+    std::string _typed_notes() const;
+
+    std::string context_notes_;    // "Working on: {context}" as put into the notes, or empty
+    QString shown_context_notes_;  // what the notes field made of it
     void check_opening_conditions();
 };
 

@@ -348,8 +348,8 @@ void TimeTrackerApp::_open_entry_dialog(std::optional<std::int64_t> id) {
 }
 
 void TimeTrackerApp::delete_entry() {
-    const std::optional<std::int64_t> id = _selected_id(entries_tree, QStringLiteral("time entry"));
-    if (!id) return;
+    const std::optional<RowVersion> shown = _selected_version(entries_tree, QStringLiteral("time entry"));
+    if (!shown) return;
     // Asked on every deletion: the stored confirm_delete setting does not turn the question off.
     // Return answers no: a deletion needs a deliberate yes.
     if (!dialogs.ask_yes_no(this, QStringLiteral("Delete time entry"),
@@ -358,7 +358,8 @@ void TimeTrackerApp::delete_entry() {
         return;
     }
     try {
-        db.delete_entry(*id);
+        // Only the entry the table showed: another process may have changed it or given its id to another.
+        db.delete_entry(*shown);
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not delete entry"), QString::fromUtf8(error.what()));
         return;

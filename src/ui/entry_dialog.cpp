@@ -22,6 +22,7 @@
 #include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -48,6 +49,7 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
 
     // An entry deleted meanwhile opens with the defaults of a new one; the title and id stay.
     const std::optional<EntryRecord> entry = entry_id ? db.get_entry(*entry_id) : std::nullopt;
+    if (entry) shown_version = version_of(*entry);
     project_map = project_choices(db.list_projects(true)).map;
 
     project_combo = new ChoiceList;
@@ -67,6 +69,7 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     date_edit = new DateField(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
     hours_edit = new QLineEdit(entry ? entry_hours_text(entry->hours) : QStringLiteral("1.00"));
     category_edit = new QLineEdit(entry ? qs(entry->category) : QStringLiteral("General"));
+    take_whole_texts({date_edit, hours_edit, category_edit});
     offer_categories(category_edit, qs_list(db.categories()));
 
     billable_check = new QCheckBox(QStringLiteral("Billable"));
@@ -168,20 +171,25 @@ void EntryDialog::save() {
                                    now.notes == shown_.notes && now.billable == shown_.billable &&
                                    now.reconstructed == shown_.reconstructed;
             if (unchanged) {
-                // Nothing to write; but an entry deleted meanwhile is not saved by closing quietly.
-                if (!db.get_entry(*entry_id)) throw ValidationError("The selected entry no longer exists.");
+                // Nothing to write; but an entry deleted meanwhile (or replaced by one that took its id)
+                // is not saved by closing quietly.
+                const std::optional<EntryRecord> current = db.get_entry(*entry_id);
+                if (!current || !shown_version || current->created_at != shown_version->created_at)
+                    throw ValidationError("The selected entry no longer exists.");
                 written = false;
             } else {
                 // The field shows the stored seconds rounded to 0.01 h: left as shown, they stay as stored.
                 std::optional<NumberValue> changed_hours;
                 if (now.hours != shown_.hours) changed_hours = NumberValue(hours);
-                db.update_entry(*entry_id, {.project_id = *project_id,
-                                            .entry_date = entry_date,
-                                            .hours = changed_hours,
-                                            .category = category,
-                                            .notes = now.notes,
-                                            .billable = now.billable,
-                                            .reconstructed = now.reconstructed});
+                // Only the entry the dialog showed; one that vanished has no version to match.
+                db.update_entry(shown_version.value_or(RowVersion{.id = *entry_id}),
+                                {.project_id = *project_id,
+                                 .entry_date = entry_date,
+                                 .hours = changed_hours,
+                                 .category = category,
+                                 .notes = now.notes,
+                                 .billable = now.billable,
+                                 .reconstructed = now.reconstructed});
             }
             saved_id = *entry_id;
         } else {

@@ -19,6 +19,7 @@
 #include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -55,11 +56,13 @@ ProjectDialog::ProjectDialog(QWidget* owner, TimeTrackerDB& store, std::optional
     // A project that vanished since its row was listed leaves the fields as for a new project;
     // saving then reports that it no longer exists.
     const std::optional<ProjectRow> project = project_id ? db.get_project(*project_id) : std::nullopt;
+    if (project) shown_version = version_of(*project);
 
     name = new QLineEdit;
     reference = new QLineEdit;
     rate = new QLineEdit;
     currency = new QLineEdit;
+    take_whole_texts({name, reference, rate, currency});
     active = new QCheckBox(QStringLiteral("Active project"));
     notes = new NotesEdit;
     notes->setObjectName(QStringLiteral("project_notes"));
@@ -143,12 +146,14 @@ void ProjectDialog::save() {
     try {
         if (project_id) {
             saved_id = project_id;
-            db.update_project(*project_id, ProjectChanges{.name = typed_name,
-                                                          .reference = typed_reference,
-                                                          .billing_rate = NumberValue(typed_rate),
-                                                          .currency = typed_currency,
-                                                          .active = is_active,
-                                                          .notes = typed_notes});
+            // Only the project the dialog showed; one that vanished has no version to match.
+            db.update_project(shown_version.value_or(RowVersion{.id = *project_id}),
+                              ProjectChanges{.name = typed_name,
+                                             .reference = typed_reference,
+                                             .billing_rate = NumberValue(typed_rate),
+                                             .currency = typed_currency,
+                                             .active = is_active,
+                                             .notes = typed_notes});
         } else {
             saved_id = db.add_project(NewProject{.name = typed_name,
                                                  .reference = typed_reference,

@@ -69,7 +69,8 @@ void TimeTrackerApp::refresh_projects() {
             {QString::number(project.id),
              {qs(project.name), qs(project.reference), rate_text(project.billing_rate), qs(project.currency),
               project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"), qs(project.notes)},
-             project.active != 1});
+             project.active != 1,
+             version_of(project)});
     }
     // One model reset; the selected project stays selected if it is still listed.
     projects_tree->set_rows(std::move(rows));
@@ -100,18 +101,19 @@ void TimeTrackerApp::edit_project() {
 }
 
 void TimeTrackerApp::toggle_project_archive() {
-    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
-    if (!id) return;
+    const std::optional<RowVersion> shown = _selected_version(projects_tree, QStringLiteral("project"));
+    if (!shown) return;
     const auto fail = [this](const char* message) {
         dialogs.error(this, QStringLiteral("Could not update project"), qs(message));
     };
     bool archived = false;
     try {
         // A project deleted meanwhile by another process: nothing to do, nothing to say.
-        const std::optional<ProjectRow> project = db.get_project(*id);
+        const std::optional<ProjectRow> project = db.get_project(shown->id);
         if (!project) return;
         archived = project->active != 0;
-        db.update_project(*id, ProjectChanges{.active = !archived});
+        // Only the project the table showed: another one may have taken its id since.
+        db.update_project(*shown, ProjectChanges{.active = !archived});
     } catch (const ValidationError& error) {
         fail(error.what());
         return;
@@ -124,8 +126,8 @@ void TimeTrackerApp::toggle_project_archive() {
 }
 
 void TimeTrackerApp::delete_project() {
-    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
-    if (!id) return;
+    const std::optional<RowVersion> shown = _selected_version(projects_tree, QStringLiteral("project"));
+    if (!shown) return;
     // Always asked: the store refuses a project with time records, so this is the only question.
     if (!dialogs.ask_yes_no(
             this, QStringLiteral("Delete project"),
@@ -137,7 +139,7 @@ void TimeTrackerApp::delete_project() {
         dialogs.error(this, QStringLiteral("Could not delete project"), qs(message));
     };
     try {
-        db.delete_project(*id);
+        db.delete_project(*shown);
     } catch (const ValidationError& error) {
         fail(error.what());
         return;

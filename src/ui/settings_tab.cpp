@@ -26,6 +26,7 @@
 #include "ui/field_focus.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -93,6 +94,7 @@ void TimeTrackerApp::_build_settings() {
     settings_rate_edit = new QLineEdit;
     settings_currency_edit = new QLineEdit;
     settings_idle_minutes_edit = new QLineEdit;
+    take_whole_texts({settings_rate_edit, settings_currency_edit, settings_idle_minutes_edit});
     settings_idle_action_combo = new ChoiceList;
     // "ask" lets the user keep or discard the idle time when it happens.
     settings_idle_action_combo->set_choices(

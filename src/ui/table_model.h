@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "database/rows.h"
+
 namespace quorvin {
 
 struct TableColumn {
@@ -20,13 +22,15 @@ struct TableColumn {
 // example), in every column; the view finds and keeps the selection by it.
 inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
 
-// One row as texts: its key (an entry or project id in decimal, for example) and its values in
-// column order.
+// One row as texts: its key (an entry or project id in decimal, for example), its values in column
+// order, whether it is drawn muted and, for a row of the store, the version that a change made from
+// the table must still find.
 struct TableRow {
     QString key;
     QStringList values;
     // Drawn in the muted text colour (an archived project, say).
     bool muted = false;
+    std::optional<RowVersion> version = {};
 };
 
 // A table's rows as the view sees them. Each kind of table keeps its own rows (store rows, report
@@ -57,6 +61,8 @@ public:
     // By row as shown (after sorting).
     QString key(int row) const { return source_key(source_row(row)); }
     QString text(int row, int column) const { return source_text(source_row(row), column); }
+    // The version of the store row shown there; none for a table of other rows.
+    std::optional<RowVersion> version(int row) const { return source_version(source_row(row)); }
     // The row that has this key, if any.
     std::optional<int> row_of(const QString& key) const;
     // Every row's key and texts, in the order shown: for small tables and for tests.
@@ -74,6 +80,7 @@ protected:
     virtual bool source_muted(int /*source*/) const { return false; }
     // The row with this key; the default looks at every row's key.
     virtual std::optional<int> source_of(const QString& key) const;
+    virtual std::optional<RowVersion> source_version(int /*source*/) const { return std::nullopt; }
 
     // A kind of table changes its rows only between these two (one model reset).
     void begin_rows_change();
@@ -101,6 +108,9 @@ protected:
     int source_count() const override { return static_cast<int>(rows_.size()); }
     QString source_key(int source) const override { return rows_[static_cast<std::size_t>(source)].key; }
     QString source_text(int source, int column) const override;
+    std::optional<RowVersion> source_version(int source) const override {
+        return rows_[static_cast<std::size_t>(source)].version;
+    }
     bool source_muted(int source) const override { return rows_[static_cast<std::size_t>(source)].muted; }
 
 private:

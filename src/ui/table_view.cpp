@@ -182,6 +182,12 @@ std::optional<QString> TableView::selected_key() const {
     return model_->key(selected.first().row());
 }
 
+std::optional<RowVersion> TableView::selected_version() const {
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return std::nullopt;
+    return model_->version(selected.first().row());
+}
+
 bool TableView::select_key(const QString& key) {
     const std::optional<int> row = model_->row_of(key);
     if (!row) return false;

@@ -48,6 +48,8 @@ public:
     int row_count() const { return model_->rowCount(); }
     // The key of the selected row, if a row is selected.
     std::optional<QString> selected_key() const;
+    // The version of the selected store row, if a row is selected and the model gives versions.
+    std::optional<RowVersion> selected_version() const;
     // Selects the first row with this key; false when there is none.
     bool select_key(const QString& key);
 

@@ -324,6 +324,13 @@ std::optional<std::int64_t> TimeTrackerApp::_selected_id(TableView* table, const
     return id;
 }
 
+std::optional<RowVersion> TimeTrackerApp::_selected_version(TableView* table, const QString& noun) {
+    const std::optional<std::int64_t> id = _selected_id(table, noun);
+    if (!id) return std::nullopt;
+    // A row without a version (no table of store rows lists one so) matches no stored row.
+    return table->selected_version().value_or(RowVersion{.id = *id});
+}
+
 std::optional<std::int64_t> TimeTrackerApp::_filter_project_id(const QString& label) const {
     return project_labels.find(utf8(label));
 }

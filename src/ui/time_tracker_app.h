@@ -79,6 +79,8 @@ public:
     static TableView* _make_tree(QWidget* parent, std::vector<TableColumn> columns);
     // The selected row's id, or an information box "Select {noun}" and no id.
     std::optional<std::int64_t> _selected_id(TableView* table, const QString& noun);
+    // The version of the selected row, for a change that must reach only the row the table shows.
+    std::optional<RowVersion> _selected_version(TableView* table, const QString& noun);
     std::optional<std::int64_t> _filter_project_id(const QString& label) const;
     static std::optional<bool> _filter_billable(const QString& label);
 

@@ -29,6 +29,7 @@
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 #include "ui/time_tracker_app.h"
 #include "ui/timer_choice.h"
 
@@ -274,6 +275,7 @@ void TimeTrackerApp::_build_timer_bar() {
     timer_project_combo->setMinimumWidth(chars_width(ui_font(9), 16));
     timer_category = new CharsWideEdit(QStringLiteral("General"), 20);
     timer_notes = new QLineEdit;
+    take_whole_texts({timer_category, timer_notes});
     timer_billable = new QCheckBox(QStringLiteral("Billable"));
     timer_billable->setChecked(true);
 

@@ -76,6 +76,14 @@ protected:
                     shell_quote(statement));
     }
 
+    // Sets the entry's time stamps back, as for an entry made a while before: a test runs within the
+    // second that time stamps count in, and another entry made in the same second would look the same.
+    void made_a_while_ago(std::int64_t entry_id) const {
+        sql("UPDATE time_entries SET created_at = '2024-05-06T09:00:00+00:00', "
+            "updated_at = '2024-05-06T09:00:00+00:00' WHERE id = " +
+            std::to_string(entry_id));
+    }
+
     // Runs `body` on the entry dialog as soon as an action has opened it modally. The body must
     // close the dialog (save or reject); returns whether a dialog was met.
     bool with_dialog(const std::function<void()>& action, const std::function<void(EntryDialog&)>& body) {

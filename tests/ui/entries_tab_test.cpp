@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "entries_fixture.h"
+#include "support/store_child.h"
 #include "ui/choice_list.h"
 #include "ui/style.h"
 
@@ -368,6 +369,41 @@ TEST_F(EntriesTab, DeletingAnEntryThatIsGoneReportsItAndRefreshesNothing) {
                                             "The selected entry no longer exists."}));
     EXPECT_EQ(app->status_text(), "before");
     EXPECT_EQ(app->entries_tree->row_count(), 1);
+}
+
+// Two windows on one data file. The other one, a separate process, deletes the newest entry and adds
+// one, which takes its id, or changes the entry; this window, not reloaded since, then deletes the row it
+// still shows. The deletion is refused with the reason, and the other window's work stays.
+TEST_F(EntriesTab, DeletingARowThatAnotherWindowReplacedOrChangedIsRefused) {
+    const std::int64_t acme = project("Acme");
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "changed");
+        const std::int64_t id = entry(acme, today_text(), "1", "General", true, "shown here");
+        made_a_while_ago(id);
+        auto app = open();
+        select(*app, id);
+        const std::string id_text = std::to_string(id);
+        if (replaced) {
+            EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-entry"}), "replaced " + id_text);
+        } else {
+            EXPECT_EQ(run_store_child(store.db.path(), {"edit-entry", id_text, "changed elsewhere"}),
+                      "edited " + id_text);
+        }
+        const std::string before = dump();
+        dialogs.calls.clear();
+        dialogs.answers = {true};
+        app->delete_entry_button->click();
+        ASSERT_EQ(dialogs.calls.size(), 2u);
+        EXPECT_EQ(
+            dialogs.calls[1],
+            (DialogCall{app.get(), "error", "Could not delete entry",
+                        replaced ? "The selected entry no longer exists."
+                                 : "The selected entry was changed elsewhere. Reload it and try again."}));
+        EXPECT_EQ(dump(), before);
+        ASSERT_TRUE(store.db.get_entry(id));
+        EXPECT_EQ(store.db.get_entry(id)->notes, replaced ? "added elsewhere" : "changed elsewhere");
+        store.db.delete_entry(id);
+    }
 }
 
 TEST_F(EntriesTab, AddOpensTheDialogAndRefreshesOnlyAfterASave) {

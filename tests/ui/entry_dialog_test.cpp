@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "entries_fixture.h"
+#include "support/store_child.h"
 #include "ui/choice_list.h"
 #include "ui/style.h"
 
@@ -254,6 +255,46 @@ TEST_F(EntryDialogTest, VanishedEntryOpensWithNewDefaultsAndSaysSoOnSave) {
     EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{d.get(), "error", "Could not save entry",
                                                        "The selected entry no longer exists."}}));
     EXPECT_TRUE(store.db.query_entries().empty());
+}
+
+// Two windows on one data file: while this one's dialog is open on an entry, the other one, a separate
+// process, replaces the entry (deletes it and adds one that takes its id) or changes it. Saving is
+// refused with the reason, the dialog stays open, and the other window's work stays. Saved unchanged,
+// a replaced entry is reported gone too.
+TEST_F(EntryDialogTest, SavingAnEntryThatAnotherWindowReplacedOrChangedIsRefused) {
+    const std::int64_t acme = project("Acme");
+    const struct {
+        bool replaced;
+        bool edited;
+        const char* message;
+    } cases[] = {
+        {true, true, "The selected entry no longer exists."},
+        {false, true, "The selected entry was changed elsewhere. Reload it and try again."},
+        {true, false, "The selected entry no longer exists."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.replaced ? "replaced" : "changed") << (c.edited ? ", edited" : ", unchanged"));
+        const std::int64_t id = entry(acme, "2024-05-06", "1", "General", true, "shown here");
+        made_a_while_ago(id);
+        auto d = dialog(id);
+        const std::string id_text = std::to_string(id);
+        if (c.replaced) {
+            EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-entry"}), "replaced " + id_text);
+        } else {
+            EXPECT_EQ(run_store_child(store.db.path(), {"edit-entry", id_text, "changed elsewhere"}),
+                      "edited " + id_text);
+        }
+        const std::string before = dump();
+        dialogs.calls.clear();
+        if (c.edited) d->notes_edit->setPlainText("changed here");
+        d->save();
+        EXPECT_EQ(dialogs.calls,
+                  (std::vector<DialogCall>{{d.get(), "error", "Could not save entry", c.message}}));
+        EXPECT_FALSE(d->saved);
+        EXPECT_EQ(dump(), before);
+        store.db.delete_entry(id);
+    }
 }
 
 TEST_F(EntryDialogTest, ProjectChoiceFollowsTheLabelMap) {

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "support/scripted_dialogs.h"
+#include "support/store_child.h"
 #include "support/test_store.h"
 #include "ui/choice_list.h"
 #include "ui/project_dialog.h"
@@ -30,6 +31,7 @@ namespace quorvin {
 namespace {
 
 using testing::DialogCall;
+using testing::run_store_child;
 using testing::ScriptedDialogs;
 using testing::TestStore;
 
@@ -472,6 +474,69 @@ TEST_F(ProjectsTab, EditingAVanishedProjectOffersNewValuesAndCannotSave) {
                 });
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(keys(*app), QStringList{QString::number(gone)});  // nothing reloaded
+}
+
+// Two windows on one data file. The other one, a separate process, deletes the newest project and adds
+// one, which takes its id, or renames the project; this window, not reloaded since, archives or deletes
+// the row it still shows, or saves the dialog it had open on it. Each is refused with the reason, and
+// the other window's work stays.
+TEST_F(ProjectsTab, ActionsOnAProjectThatAnotherWindowReplacedOrChangedAreRefused) {
+    // Each action gets what the other window does, to run while this one still shows the project.
+    const std::function<void(TimeTrackerApp&, const std::function<void()>&)> actions[] = {
+        [](TimeTrackerApp& app, const std::function<void()>& elsewhere) {
+            elsewhere();
+            app.toggle_project_archive();
+        },
+        [](TimeTrackerApp& app, const std::function<void()>& elsewhere) {
+            elsewhere();
+            app.delete_project();
+        },
+        [](TimeTrackerApp& app, const std::function<void()>& elsewhere) {
+            with_dialog([&] { app.edit_project(); },
+                        [&](ProjectDialog& dialog) {
+                            elsewhere();
+                            dialog.notes->setPlainText("edited here");
+                            dialog.save();
+                            dialog.reject();
+                        });
+        },
+    };
+    const char* titles[] = {"Could not update project", "Could not delete project", "Could not save project"};
+    for (int action = 0; action < 3; ++action) {
+        for (const bool replaced : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << titles[action] << (replaced ? ", replaced" : ", changed"));
+            const std::int64_t id = store.add_project("Shown here");
+            // Made a while ago: a test runs within the second that time stamps count in.
+            sql("UPDATE projects SET created_at = '2024-05-06T09:00:00+00:00', "
+                "updated_at = '2024-05-06T09:00:00+00:00'");
+            auto app = open();
+            select(*app, id);
+            const std::string id_text = std::to_string(id);
+            std::string before;
+            const auto elsewhere = [&] {
+                if (replaced) {
+                    EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-project"}),
+                              "replaced " + id_text);
+                } else {
+                    EXPECT_EQ(
+                        run_store_child(store.db.path(), {"edit-project", id_text, "Renamed elsewhere"}),
+                        "edited " + id_text);
+                }
+                before = dump();
+            };
+            dialogs.calls.clear();
+            dialogs.answers = {true};
+            actions[action](*app, elsewhere);
+            ASSERT_FALSE(dialogs.calls.empty());
+            EXPECT_EQ(dialogs.calls.back().kind, "error");
+            EXPECT_EQ(dialogs.calls.back().title, titles[action]);
+            EXPECT_EQ(dialogs.calls.back().text,
+                      replaced ? "The selected project no longer exists."
+                               : "The selected project was changed elsewhere. Reload it and try again.");
+            EXPECT_EQ(dump(), before);
+            store.db.delete_project(id);
+        }
+    }
 }
 
 TEST_F(ProjectsTab, ArchiveAndActivateToggleAtOnce) {
