@@ -31,6 +31,7 @@
 #include "ui/entry_table_model.h"
 #include "ui/entry_table_text.h"
 #include "ui/field_focus.h"
+#include "ui/fitted_label.h"
 #include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -213,7 +214,9 @@ void TimeTrackerApp::_build_entries() {
     entries_busy = new BusyIndicator(QStringLiteral("Loading entries..."));
     actions->addWidget(entries_busy);
     actions->addSpacing(10);
-    entry_summary = new QLabel;
+    // Drawn smaller rather than cut when the row is short of room (a narrow window during a long read).
+    entry_summary = new FittedLabel();
+    entry_summary->set_smallest_point_size(FittedLabel::SUMMARY_MIN_POINT_SIZE);
     set_style_class(entry_summary, "Muted.TLabel");
     actions->addWidget(entry_summary);
     page->addLayout(actions);

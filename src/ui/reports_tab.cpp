@@ -30,6 +30,7 @@
 #include "ui/date_field.h"
 #include "ui/date_presets.h"
 #include "ui/field_focus.h"
+#include "ui/fitted_label.h"
 #include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/report_chart.h"
@@ -239,7 +240,9 @@ void TimeTrackerApp::_build_reports() {
     report_busy = new BusyIndicator(QStringLiteral("Running report..."));
     actions->addWidget(report_busy);
     actions->addSpacing(10);
-    report_summary = new QLabel(QStringLiteral("Run a report to view totals."));
+    // Drawn smaller rather than cut when the row is short of room (a narrow window during a long read).
+    report_summary = new FittedLabel(QStringLiteral("Run a report to view totals."));
+    report_summary->set_smallest_point_size(FittedLabel::SUMMARY_MIN_POINT_SIZE);
     set_style_class(report_summary, "Muted.TLabel");
     actions->addWidget(report_summary);
     page->addLayout(actions);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -74,8 +75,14 @@ protected:
     virtual QString source_key(int source) const = 0;
     virtual QString source_text(int source, int column) const = 0;
     // Whether row a comes before row b by the column's values; the default compares two numbers as
-    // numbers and other texts without regard to case.
+    // numbers and other texts in the user's language's order (user_text_collator).
     virtual bool source_less(int a, int b, int column) const;
+    // For a column of texts (names, notes): the UTF-8 text its rows sort by, in the user's language's
+    // order; sorting by such a column collates each row's text once instead of at every comparison.
+    // Columns that sort by value give none (the default), for every row.
+    virtual std::optional<std::string_view> source_sort_text(int /*source*/, int /*column*/) const {
+        return std::nullopt;
+    }
     // Whether the row is drawn in the muted text colour; none is by default.
     virtual bool source_muted(int /*source*/) const { return false; }
     // The row with this key; the default looks at every row's key.
@@ -89,6 +96,7 @@ protected:
 private:
     int source_row(int row) const { return order_.empty() ? row : order_[static_cast<std::size_t>(row)]; }
     void build_order();
+    void sort_by_text(int column);
 
     std::vector<TableColumn> columns_;
     std::vector<int> order_;  // shown row -> own row while sorted; empty in the own order

@@ -37,6 +37,14 @@ namespace {
 
 constexpr int HEADER_HEIGHT = 76;
 
+// The header's right end: the status line and, while a long read runs, what it reads. The idle
+// "Ready" would contradict that, so the read's text stands in its place; a message of its own
+// ("Timer running") stays beside it.
+void place_status_lines(QLabel& status, QLabel& busy) {
+    status.setHidden(!busy.isHidden() && status.text() == QLatin1String("Ready"));
+    busy.setContentsMargins(0, 0, status.isHidden() ? 0 : 16, 0);
+}
+
 QFrame* make_page() {
     auto* page = new QFrame;
     auto* layout = new QVBoxLayout(page);
@@ -136,6 +144,7 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
                            : entries         ? QStringLiteral("Loading entries...")
                                              : QStringLiteral("Running report..."));
         busy_line->setVisible(entries || report);
+        place_status_lines(*status_line, *busy_line);
     });
     tick_watch.day = today();
 
@@ -225,8 +234,8 @@ void TimeTrackerApp::_build_header() {
                                  .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
     busy_line->setHidden(true);
     row->addWidget(busy_line, 0, Qt::AlignVCenter | Qt::AlignRight);
-    row->addSpacing(16);
     row->addWidget(status_line, 0, Qt::AlignVCenter | Qt::AlignRight);
+    place_status_lines(*status_line, *busy_line);
 
     body_->addWidget(header);
 }
@@ -436,6 +445,7 @@ QString TimeTrackerApp::status_text() const {
 
 void TimeTrackerApp::set_status(const QString& text) {
     status_line->setText(text);
+    place_status_lines(*status_line, *busy_line);
 }
 
 }  // namespace quorvin

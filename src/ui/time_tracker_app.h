@@ -18,6 +18,7 @@
 #include "ui/date_field.h"
 #include "ui/date_presets.h"
 #include "ui/dialogs.h"
+#include "ui/fitted_label.h"
 #include "ui/project_labels.h"
 #include "ui/table_view.h"
 #include "ui/tick_watch.h"
@@ -181,7 +182,7 @@ public:
     QPushButton* add_entry_button = nullptr;
     QPushButton* edit_entry_button = nullptr;
     QPushButton* delete_entry_button = nullptr;
-    QLabel* entry_summary = nullptr;
+    FittedLabel* entry_summary = nullptr;
     BusyIndicator* entries_busy = nullptr;  // shown while a long read of the list runs
     TableView* entries_tree = nullptr;
 
@@ -219,7 +220,7 @@ public:
     QPushButton* run_report_button = nullptr;
     QPushButton* export_csv_button = nullptr;
     QPushButton* export_pdf_button = nullptr;
-    QLabel* report_summary = nullptr;
+    FittedLabel* report_summary = nullptr;
     BusyIndicator* report_busy = nullptr;  // shown while a long report run reads
     TableView* report_tree = nullptr;
     // "Chart" shows the last report as a chart in the table's place; "Export chart", on the chart's
@@ -269,7 +270,8 @@ public:
     ChoiceList* report_category_combo = nullptr;
 
     QLabel* status_line = nullptr;
-    // Beside the status line while a long read runs; it leaves the status line's own text alone.
+    // While a long read runs: beside the status line, or in its place while that says "Ready" (which
+    // stays its text, see status_text()).
     QLabel* busy_line = nullptr;
     // Where the entries list and the report are read once the data file is large (see there).
     BackgroundReads* background_reads = nullptr;

@@ -19,7 +19,6 @@
 #include <QToolButton>
 
 #include "entries_fixture.h"
-#include "support/store_child.h"
 #include "ui/choice_list.h"
 #include "ui/style.h"
 
@@ -382,13 +381,7 @@ TEST_F(EntriesTab, DeletingARowThatAnotherWindowReplacedOrChangedIsRefused) {
         made_a_while_ago(id);
         auto app = open();
         select(*app, id);
-        const std::string id_text = std::to_string(id);
-        if (replaced) {
-            EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-entry"}), "replaced " + id_text);
-        } else {
-            EXPECT_EQ(run_store_child(store.db.path(), {"edit-entry", id_text, "changed elsewhere"}),
-                      "edited " + id_text);
-        }
+        elsewhere(id, replaced);
         const std::string before = dump();
         dialogs.calls.clear();
         dialogs.answers = {true};

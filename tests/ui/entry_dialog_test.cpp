@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "entries_fixture.h"
-#include "support/store_child.h"
 #include "ui/choice_list.h"
 #include "ui/style.h"
 
@@ -278,13 +277,7 @@ TEST_F(EntryDialogTest, SavingAnEntryThatAnotherWindowReplacedOrChangedIsRefused
         const std::int64_t id = entry(acme, "2024-05-06", "1", "General", true, "shown here");
         made_a_while_ago(id);
         auto d = dialog(id);
-        const std::string id_text = std::to_string(id);
-        if (c.replaced) {
-            EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-entry"}), "replaced " + id_text);
-        } else {
-            EXPECT_EQ(run_store_child(store.db.path(), {"edit-entry", id_text, "changed elsewhere"}),
-                      "edited " + id_text);
-        }
+        elsewhere(id, c.replaced);
         const std::string before = dump();
         dialogs.calls.clear();
         if (c.edited) d->notes_edit->setPlainText("changed here");

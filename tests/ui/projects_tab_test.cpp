@@ -178,7 +178,9 @@ TEST_F(ProjectsTab, RowsListEveryProjectActiveFirst) {
     for (int row = 0; row < model->rowCount(); ++row) {
         const QVariant colour = model->data(model->index(row, 0), Qt::ForegroundRole);
         EXPECT_EQ(colour.isValid(), model->key(row) == QString::number(old_id)) << row;
-        if (colour.isValid()) EXPECT_EQ(colour.value<QColor>(), QColor(QLatin1String(MUTED)));
+        if (colour.isValid()) {
+            EXPECT_EQ(colour.value<QColor>(), QColor(QLatin1String(MUTED)));
+        }
     }
     // The rates sort as numbers (as texts 1200.00 would come before 75.50).
     QHeaderView* headings = app->projects_tree->view()->horizontalHeader();

@@ -322,7 +322,7 @@ TEST(TableView, HeadingClicksSortTheRowsBothWays) {
     } clicks[] = {
         {2, Qt::AscendingOrder, {"2", "4", "1", "3"}},   // 9.50, 9.50, 10.00, 100.00
         {2, Qt::DescendingOrder, {"3", "1", "2", "4"}},  // equal hours keep their order
-        {1, Qt::AscendingOrder, {"2", "4", "1", "3"}},   // A, a, b, c
+        {1, Qt::AscendingOrder, {"4", "2", "1", "3"}},   // a, A, b, c
         {0, Qt::AscendingOrder, {"2", "3", "1", "4"}},   // by date
     };
     for (const auto& c : clicks) {
