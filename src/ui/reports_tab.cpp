@@ -233,9 +233,10 @@ void TimeTrackerApp::_build_reports() {
     actions->addSpacing(6);
     actions->addWidget(export_pdf_button);
     actions->addSpacing(6);
+    // The toggle between the table and the chart stands at the start of the row below, so that the
+    // summary keeps the width of this row at the smallest window.
     chart_button = new QPushButton(QStringLiteral("Chart"));
     chart_button->setCheckable(true);
-    actions->addWidget(chart_button);
     actions->addStretch(1);
     report_busy = new BusyIndicator(QStringLiteral("Running report..."));
     actions->addWidget(report_busy);
@@ -247,6 +248,12 @@ void TimeTrackerApp::_build_reports() {
     actions->addWidget(report_summary);
     page->addLayout(actions);
     page->addSpacing(8);
+    auto* views_row = new QHBoxLayout;
+    views_row->setContentsMargins(0, 0, 0, 0);
+    views_row->addWidget(chart_button);
+    views_row->addStretch(1);
+    page->addLayout(views_row);
+    page->addSpacing(6);
 
     report_tree =
         _make_tree(reports_page, {{QStringLiteral("date"), QStringLiteral("Date"), 90},
