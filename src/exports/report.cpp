@@ -190,4 +190,15 @@ std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::strin
     return grouped_report(rows, grouping);
 }
 
+std::string amounts_text(const std::map<std::string, Decimal>& amounts) {
+    if (amounts.empty()) return "No billable amount";
+    std::string text;
+    // std::map keeps the codes in plain character order.
+    for (const auto& [code, amount] : amounts) {
+        if (!text.empty()) text += " | ";
+        text += code + " " + amount.to_fixed(2, Rounding::half_even, true);
+    }
+    return text;
+}
+
 }  // namespace quorvin

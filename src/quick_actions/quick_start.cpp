@@ -43,11 +43,6 @@ constexpr int BUTTON_GAP = 5;
 
 }  // namespace
 
-std::string format_elapsed(std::int64_t seconds) {
-    const std::int64_t total = std::max<std::int64_t>(0, seconds);
-    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60);
-}
-
 std::string normalize_context(const std::optional<std::string>& value) {
     std::string text = trim(value.value_or(""));
     const std::size_t first = text.find_first_not_of('"');

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "database/time_tracker_db.h"
+#include "quick_actions/timer_actions.h"
 #include "ui/dialogs.h"
 #include "ui/project_labels.h"
 
@@ -19,9 +20,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvin {
-
-// Seconds as HH:MM:SS, each part at least two digits, hours unbounded; a negative count is 0.
-std::string format_elapsed(std::int64_t seconds);
 
 // The context path of a --context value: trimmed and unquoted, empty for an unreplaced shell
 // placeholder (%1, %V, %v), otherwise made absolute with links resolved as far as the path exists.

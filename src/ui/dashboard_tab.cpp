@@ -163,12 +163,7 @@ void TimeTrackerApp::refresh_dashboard() {
 }
 
 QString TimeTrackerApp::format_amounts(const std::map<std::string, Decimal>& amounts) {
-    if (amounts.empty()) return QStringLiteral("No billable amount");
-    QStringList parts;
-    // std::map keeps the codes in plain character order.
-    for (const auto& [code, amount] : amounts)
-        parts << qs(code + " " + amount.to_fixed(2, Rounding::half_even, true));
-    return parts.join(QStringLiteral(" | "));
+    return qs(amounts_text(amounts));
 }
 
 }  // namespace quorvin

@@ -26,6 +26,7 @@
 #include "ui/busy_indicator.h"
 #include "ui/category_completion.h"
 #include "ui/choice_list.h"
+#include "ui/data_import.h"
 #include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
@@ -184,6 +185,10 @@ void TimeTrackerApp::_configure_style() {
 void TimeTrackerApp::_build_menu() {
     // The marks make Alt+F and Alt+H open the menus; the menus read "File" and "Help" as before.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    data_import = new DataImport(this, db, dialogs, [this] { refresh_all(); });
+    import_action = file->addAction(QStringLiteral("Import..."));
+    connect(import_action, &QAction::triggered, data_import, &DataImport::run);
+    file->addSeparator();
     backup_action = file->addAction(QStringLiteral("Back up database..."));
     restore_action = file->addAction(QStringLiteral("Restore database..."));
     connect(backup_action, &QAction::triggered, this, &TimeTrackerApp::backup_database);

@@ -42,6 +42,7 @@ namespace quorvin {
 class BackgroundReads;
 class BusyIndicator;
 class ChoiceList;
+class DataImport;
 class QuickStartDialog;
 class ReportChart;
 class StatusIcon;
@@ -284,6 +285,7 @@ public:
     QFrame* reports_page = nullptr;
     QFrame* settings_page = nullptr;
 
+    QAction* import_action = nullptr;
     QAction* backup_action = nullptr;
     QAction* restore_action = nullptr;
     QAction* exit_action = nullptr;
@@ -295,6 +297,8 @@ public:
     TickWatch tick_watch;
     // The status (tray) icon; it does nothing where the desktop has no tray.
     StatusIcon* status_icon = nullptr;
+    // File > "Import...": the import of other trackers' data, a capability of its own.
+    DataImport* data_import = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

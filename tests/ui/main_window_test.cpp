@@ -146,7 +146,7 @@ TEST_F(MainWindow, ShellIsBuiltAsLaidOut) {
     const QList<QAction*> menus = app->menuBar()->actions();
     EXPECT_EQ(action_texts(menus), (QStringList{"File", "Help"}));
     EXPECT_EQ(action_texts(menus[0]->menu()->actions()),
-              (QStringList{"Back up database...", "Restore database...", "---", "Exit"}));
+              (QStringList{"Import...", "---", "Back up database...", "Restore database...", "---", "Exit"}));
     EXPECT_EQ(action_texts(menus[1]->menu()->actions()), (QStringList{"About"}));
     for (QAction* menu : menus)
         EXPECT_FALSE(menu->menu()->isTearOffEnabled());
