@@ -1,5 +1,6 @@
 // The real main window, offscreen, on a decade of data: construction with the first refresh,
-// refresh_all as after start (Week view, the current month's report) and a whole year listed.
+// refresh_all as after start (Week view, the current month's report), also with the window shown and
+// the Overview's week chart painted, refresh_dashboard alone, and a whole year listed.
 //
 // The data file (100 000 entries over the ten years up to today, 50 projects in five currencies)
 // is built once per run in a temporary folder.
@@ -20,9 +21,11 @@
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
 #include "qt_benchmark_main.h"
+#include "ui/chart_data.h"
 #include "ui/dialogs.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
+#include "ui/week_chart.h"
 
 namespace quorvin {
 namespace {
@@ -62,6 +65,14 @@ private:
 std::chrono::sys_days local_today() {
     const QDate today = QDate::currentDate();
     return std::chrono::year{today.year()} / today.month() / today.day();
+}
+
+std::string monday_text() {
+    return TimeTrackerApp::_week_start(QDate::currentDate()).toString(Qt::ISODate).toStdString();
+}
+
+std::string sunday_text() {
+    return TimeTrackerApp::_week_start(QDate::currentDate()).addDays(6).toString(Qt::ISODate).toStdString();
 }
 
 class Data {
@@ -113,6 +124,50 @@ void RefreshAll(benchmark::State& state) {
     state.counters["entry_rows"] = app.entries_tree->row_count();
 }
 BENCHMARK(RefreshAll)->Unit(benchmark::kMillisecond);
+
+// As the user sees it: the window shown on the Overview, and each refresh laid out and painted.
+void RefreshAllShown(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    app.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        app.refresh_all();
+        QApplication::processEvents();
+    }
+    state.counters["week_entries"] = static_cast<double>(
+        data().db().query_entries({.date_from = monday_text(), .date_to = sunday_text()}).size());
+}
+BENCHMARK(RefreshAllShown)->Unit(benchmark::kMillisecond);
+
+// The Overview alone: the week's one read, its totals and chart, and the recent entries.
+void RefreshDashboard(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    for (auto _ : state)
+        app.refresh_dashboard();
+}
+BENCHMARK(RefreshDashboard)->Unit(benchmark::kMillisecond);
+
+// The week chart drawn anew and painted, as after any change to the week's entries (a reload that
+// changes nothing in the week leaves it as it is).
+void WeekChartRedrawn(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    app.show();
+    QApplication::processEvents();
+    const std::vector<EntryRow> rows =
+        data().db().query_entries({.date_from = monday_text(), .date_to = sunday_text()});
+    const Day today = local_today();
+    const WeekSeries week = week_series(rows, monday_of(today));
+    WeekSeries changed = week;
+    if (!changed.stacks.empty()) changed.stacks[0].seconds[0] += 60;
+    bool flip = false;
+    for (auto _ : state) {
+        app.week_chart->set_week(flip ? week : changed, today);
+        QApplication::processEvents();
+        flip = !flip;
+    }
+    state.counters["stacks"] = static_cast<double>(week.stacks.size());
+}
+BENCHMARK(WeekChartRedrawn)->Unit(benchmark::kMillisecond);
 
 void RefreshEntriesYear(benchmark::State& state) {
     TimeTrackerApp app(data().db(), no_dialogs);

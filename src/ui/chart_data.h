@@ -45,6 +45,7 @@ struct WeekStack {
     std::array<int128_t, 7> seconds{};  // Monday to Sunday
     int128_t total = 0;
     bool other = false;
+    bool operator==(const WeekStack&) const = default;
 };
 
 struct WeekSeries {
@@ -52,6 +53,7 @@ struct WeekSeries {
     std::vector<WeekStack> stacks;  // most hours first (then name, then id); "Other" last
     std::array<int128_t, 7> day_seconds{};
     bool empty() const;
+    bool operator==(const WeekSeries&) const = default;
 };
 
 // Adds up the rows of the week that starts on `monday` (rows of other days are passed over): the

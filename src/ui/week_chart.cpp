@@ -71,10 +71,14 @@ WeekChart::WeekChart(QWidget* parent) : ChartFrame(QStringLiteral("This week by 
 }
 
 void WeekChart::set_week(WeekSeries week, Day today) {
+    const auto today_index = (today - week.monday).count();
+    const int today_column = today_index >= 0 && today_index < DAYS ? static_cast<int>(today_index) : -1;
+    if (drawn_ && week == week_ && today_column == today_) return;
+    // The keyboard starts on today, or Monday, in each new week; a reload keeps its place.
+    if (!drawn_ || week.monday != week_.monday) current_ = std::max(today_column, 0);
+    drawn_ = true;
     week_ = std::move(week);
-    const auto today_index = (today - week_.monday).count();
-    today_ = today_index >= 0 && today_index < DAYS ? static_cast<int>(today_index) : -1;
-    if (today_ >= 0) current_ = today_;
+    today_ = today_column;
     hover_text_.clear();
 
     QChart* chart = this->chart();

@@ -27,7 +27,8 @@ class WeekChart : public ChartFrame {
 public:
     explicit WeekChart(QWidget* parent = nullptr);
 
-    // Draws the week; `today` is marked when it falls in it.
+    // Draws the week; `today` is marked when it falls in it. The same week and day again leave the
+    // chart as it is drawn, so that a reload that changed nothing here costs no drawing.
     void set_week(WeekSeries week, Day today);
     const WeekSeries& week() const { return week_; }
     // The fill of a stack's segments.
@@ -54,6 +55,7 @@ private:
     QDate _date(int day) const;
 
     WeekSeries week_;
+    bool drawn_ = false;
     int today_ = -1;
     int current_ = 0;
     std::vector<QBarSet*> sets_;  // one per stack, in the week's order

@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStackedBarSeries>
 #include <QTabWidget>
@@ -168,6 +169,31 @@ TEST_F(WeekChartTest, TheKeyboardChoosesAndOpensADay) {
     QTest::keyClick(chart->view(), Qt::Key_Space);
     EXPECT_EQ(opened, (std::vector<QDate>{week.monday.addDays(2), week.monday.addDays(6)}));
     EXPECT_EQ(app->entry_from_edit->text(), iso(week.monday.addDays(6)));
+}
+
+// A reload that changed nothing in the week leaves the chart as drawn; a change draws it again.
+TEST_F(WeekChartTest, OnlyAChangedWeekIsDrawnAgain) {
+    const ThisWeek week;
+    const std::int64_t acme = project("Acme Ltd");
+    entry(acme, week.day(0), "2");
+    entry(acme, today_text(-7), "2");
+    auto app = open();
+    const QPointer<QStackedBarSeries> drawn = series_of(app->week_chart);  // null once deleted
+    ASSERT_NE(drawn, nullptr);
+    QTest::keyClick(app->week_chart->view(), Qt::Key_End);
+    project("Birch");
+    app->refresh_all();
+    EXPECT_NE(drawn, nullptr);
+    EXPECT_EQ(series_of(app->week_chart), drawn);
+    EXPECT_EQ(app->week_chart->current_day(), 6);  // the keyboard keeps its day
+
+    entry(acme, week.day(0), "1");
+    app->refresh_all();
+    EXPECT_EQ(drawn, nullptr);
+    QStackedBarSeries* redrawn = series_of(app->week_chart);
+    ASSERT_NE(redrawn, nullptr);
+    EXPECT_DOUBLE_EQ(redrawn->barSets()[0]->at(0), 3.0);
+    EXPECT_EQ(app->week_chart->current_day(), 6);
 }
 
 // Seven projects: five of their own and "Other" in the neutral grey.
