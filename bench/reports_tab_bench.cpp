@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
 #include "qt_benchmark_main.h"
+#include "ui/background_reads.h"
 #include "ui/chart_data.h"
 #include "ui/choice_list.h"
 #include "ui/report_chart.h"
@@ -77,6 +79,12 @@ public:
         db = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
         bench::fill(*db, ENTRIES);
         app = std::make_unique<TimeTrackerApp>(*db, dialogs);
+        // Runs are read at once, as below the size where they go to the reading thread, so that an
+        // iteration measures the run and not only its hand-over to that thread.
+        app->background_reads->release();  // the window holds them until it is first shown
+        while (!app->background_reads->idle())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        app->background_reads->set_entry_threshold(std::numeric_limits<std::int64_t>::max());
         app->report_from_edit->setText("");
         app->report_to_edit->setText("");
         app->notebook->setCurrentWidget(app->reports_page);
