@@ -1,4 +1,4 @@
-// Reading the command line of `quorvin` against the command specs, and the help texts made from them.
+// Reading the command line of `quorvin` against the command table, and the help texts made from them.
 #include "cli/command_line.h"
 
 #include <algorithm>
@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t HELP_WIDTH = 80;
 constexpr std::size_t OPTION_COLUMN = 26;
 
-const OptionSpec* find_option(const std::vector<OptionSpec>& options, std::string_view name) {
-    for (const OptionSpec& option : options) {
+const OptionInfo* find_option(const std::vector<OptionInfo>& options, std::string_view name) {
+    for (const OptionInfo& option : options) {
         if (option.name == name || (!option.short_name.empty() && option.short_name == name)) return &option;
     }
     return nullptr;
@@ -63,7 +63,7 @@ std::string option_line(std::string_view left, std::string_view help) {
     return line + body.substr(std::min(body.size(), OPTION_COLUMN));
 }
 
-std::string option_left(const OptionSpec& option) {
+std::string option_left(const OptionInfo& option) {
     std::string left;
     if (!option.short_name.empty()) left += std::string(option.short_name) + ", ";
     left += option.name;
@@ -71,10 +71,10 @@ std::string option_left(const OptionSpec& option) {
     return left;
 }
 
-std::string synopsis(const CommandSpec& command) {
+std::string synopsis(const CommandInfo& command) {
     std::string text = fmt::format("{} {}", PROGRAM, command.name);
     if (!command.options.empty()) text += " [options]";
-    for (const ArgumentSpec& argument : command.arguments)
+    for (const ArgumentInfo& argument : command.arguments)
         text += argument.optional ? fmt::format(" [{}]", argument.name) : fmt::format(" {}", argument.name);
     return text;
 }
@@ -92,15 +92,15 @@ std::vector<std::string> ParsedArguments::values(std::string_view name) const {
     return found == options.end() ? std::vector<std::string>{} : found->second;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-    for (const CommandSpec& command : commands()) {
+const CommandInfo* find_command(std::string_view name) {
+    for (const CommandInfo& command : commands()) {
         if (command.name == name) return &command;
     }
     return nullptr;
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
-    const CommandSpec* command = nullptr;
+    const CommandInfo* command = nullptr;
     ParsedArguments parsed;
     std::optional<std::string> database;
     bool help = false;
@@ -115,7 +115,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             if (command == nullptr && !only_arguments) {
                 if (arg == "help") {
                     if (i + 1 < args.size()) {
-                        const CommandSpec* about = find_command(args[i + 1]);
+                        const CommandInfo* about = find_command(args[i + 1]);
                         if (about == nullptr) return error(fmt::format("unknown command '{}'", args[i + 1]));
                         return ShowHelp{about};
                     }
@@ -130,10 +130,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             if (parsed.arguments.size() >= command->arguments.size()) {
                 return error(fmt::format("unexpected argument '{}'", arg));
             }
-            const ArgumentSpec& spec = command->arguments[parsed.arguments.size()];
-            if (!spec.choices.empty() &&
-                std::find(spec.choices.begin(), spec.choices.end(), arg) == spec.choices.end()) {
-                return error(fmt::format("{} must be one of: {}", spec.name, joined(spec.choices, ", ")));
+            const ArgumentInfo& expected = command->arguments[parsed.arguments.size()];
+            if (!expected.choices.empty() &&
+                std::find(expected.choices.begin(), expected.choices.end(), arg) == expected.choices.end()) {
+                return error(
+                    fmt::format("{} must be one of: {}", expected.name, joined(expected.choices, ", ")));
             }
             parsed.arguments.push_back(arg);
             continue;
@@ -154,7 +155,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             name = arg.substr(0, 2);
             inline_value = arg.substr(2);
         }
-        const OptionSpec* option = find_option(global_options(), name);
+        const OptionInfo* option = find_option(global_options(), name);
         const bool global = option != nullptr;
         if (option == nullptr && command != nullptr) option = find_option(command->options, name);
         if (option == nullptr) return error(fmt::format("unknown option '{}'", name));
@@ -191,7 +192,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (command == nullptr) return error("a command is needed");
     const std::size_t required =
         static_cast<std::size_t>(std::count_if(command->arguments.begin(), command->arguments.end(),
-                                               [](const ArgumentSpec& a) { return !a.optional; }));
+                                               [](const ArgumentInfo& a) { return !a.optional; }));
     if (parsed.arguments.size() < required) {
         return error(
             fmt::format("the argument {} is missing", command->arguments[parsed.arguments.size()].name));
@@ -207,10 +208,10 @@ std::string overview_help() {
                                 APP_NAME),
                     0);
     text += "\nCommands:\n";
-    for (const CommandSpec& command : commands())
+    for (const CommandInfo& command : commands())
         text += option_line(command.name, command.summary);
     text += "\nGlobal options:\n";
-    for (const OptionSpec& option : global_options())
+    for (const OptionInfo& option : global_options())
         text += option_line(option_left(option), option.help);
     text +=
         "\n" + wrapped(fmt::format("Run '{} COMMAND --help' for the arguments and options of a command, and "
@@ -220,20 +221,20 @@ std::string overview_help() {
     return text;
 }
 
-std::string command_help(const CommandSpec& command) {
+std::string command_help(const CommandInfo& command) {
     std::string text = fmt::format("Usage: {}\n\n", synopsis(command));
     text += wrapped(command.summary, 0);
     for (std::string_view paragraph : command.description)
         text += "\n" + wrapped(paragraph, 0);
     if (!command.arguments.empty()) {
         text += "\nArguments:\n";
-        for (const ArgumentSpec& argument : command.arguments)
+        for (const ArgumentInfo& argument : command.arguments)
             text += option_line(argument.name, argument.help);
     }
     text += "\nOptions:\n";
-    for (const OptionSpec& option : command.options)
+    for (const OptionInfo& option : command.options)
         text += option_line(option_left(option), option.help);
-    for (const OptionSpec& option : global_options())
+    for (const OptionInfo& option : global_options())
         text += option_line(option_left(option), option.help);
     if (!command.exit_status.empty()) {
         text += "\nExit status:\n";

@@ -1,4 +1,4 @@
-// Reading the command line of `quorvin` against the command specs, and the help texts made from them.
+// Reading the command line of `quorvin` against the command table, and the help texts made from them.
 #pragma once
 
 #include <optional>
@@ -6,16 +6,16 @@
 #include <variant>
 #include <vector>
 
-#include "cli/command_spec.h"
+#include "cli/command_table.h"
 
 namespace quorvin::cli {
 
 struct ShowHelp {
-    const CommandSpec* command = nullptr;  // nullptr: the overview of all commands
+    const CommandInfo* command = nullptr;  // nullptr: the overview of all commands
 };
 struct ShowVersion {};
 struct UsageError {
-    const CommandSpec* command = nullptr;
+    const CommandInfo* command = nullptr;
     std::string message;
 };
 struct RunCommand {
@@ -32,7 +32,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // The overview: usage, the commands with their summaries, the global options.
 std::string overview_help();
 // One command's help, laid out like a manual page.
-std::string command_help(const CommandSpec& command);
+std::string command_help(const CommandInfo& command);
 // "quorvin: error: {message}" or "quorvin {command}: error: {message}", and where to find help.
 std::string usage_error_text(const UsageError& error);
 

@@ -1,30 +1,30 @@
 // The sub-commands of `quorvin`, their arguments and options, and their help.
-#include "cli/command_spec.h"
+#include "cli/command_table.h"
 #include "cli/handlers.h"
 
 namespace quorvin::cli {
 
 namespace {
 
-const OptionSpec FROM{"--from", "", "DATE",
+const OptionInfo FROM{"--from", "", "DATE",
                       "entries on or after this date (YYYY-MM-DD, another ISO 8601 date form, "
                       "today or yesterday)",
                       Completion::date};
-const OptionSpec TO{"--to", "", "DATE", "entries on or before this date", Completion::date};
-const OptionSpec PROJECT{"--project", "", "PROJECT", "entries of this project (id, label or name)",
+const OptionInfo TO{"--to", "", "DATE", "entries on or before this date", Completion::date};
+const OptionInfo PROJECT{"--project", "", "PROJECT", "entries of this project (id, label or name)",
                          Completion::project};
-const OptionSpec CATEGORY_FILTER{"--category", "", "CATEGORY", "entries of exactly this category",
+const OptionInfo CATEGORY_FILTER{"--category", "", "CATEGORY", "entries of exactly this category",
                                  Completion::category};
-const OptionSpec BILLABLE{"--billable", "", "", "billable entries only"};
-const OptionSpec NON_BILLABLE{"--non-billable", "", "", "non-billable entries only"};
-const OptionSpec GROUP{"--group",
+const OptionInfo BILLABLE{"--billable", "", "", "billable entries only"};
+const OptionInfo NON_BILLABLE{"--non-billable", "", "", "non-billable entries only"};
+const OptionInfo GROUP{"--group",
                        "",
                        "GROUP",
                        "detailed (one row per entry, the default), or grouped by project, "
                        "date or category, each group split by currency",
                        Completion::choices,
                        {"detailed", "project", "date", "category"}};
-const OptionSpec OUTPUT{"--output", "-o", "FILE", "write to FILE instead of standard output",
+const OptionInfo OUTPUT{"--output", "-o", "FILE", "write to FILE instead of standard output",
                         Completion::file};
 
 constexpr std::string_view ENTRY_OPTIONS_NOTE =
@@ -32,8 +32,8 @@ constexpr std::string_view ENTRY_OPTIONS_NOTE =
 
 }  // namespace
 
-const std::vector<OptionSpec>& global_options() {
-    static const std::vector<OptionSpec> OPTIONS = {
+const std::vector<OptionInfo>& global_options() {
+    static const std::vector<OptionInfo> OPTIONS = {
         {"--database", "", "DATABASE",
          "use this data file instead of QUORVIN_TIME_TRACKER_DB or the default one (an empty value counts as "
          "absent)",
@@ -44,8 +44,8 @@ const std::vector<OptionSpec>& global_options() {
     return OPTIONS;
 }
 
-const std::vector<CommandSpec>& commands() {
-    static const std::vector<CommandSpec> COMMANDS = {
+const std::vector<CommandInfo>& commands() {
+    static const std::vector<CommandInfo> COMMANDS = {
         {"status",
          "Show the running timer.",
          {},

@@ -1,9 +1,9 @@
-// The shell completion scripts of `quorvin`, made from the command specs.
+// The shell completion scripts of `quorvin`, made from the command table.
 #include <set>
 
 #include <fmt/format.h>
 
-#include "cli/command_spec.h"
+#include "cli/command_table.h"
 #include "cli/handlers.h"
 #include "cli/shell_docs.h"
 
@@ -40,15 +40,15 @@ std::string single_quoted(std::string_view text) {
 }
 
 // The option names of a command, global ones included.
-std::vector<std::string_view> option_names(const CommandSpec* command) {
+std::vector<std::string_view> option_names(const CommandInfo* command) {
     std::vector<std::string_view> names;
     if (command != nullptr) {
-        for (const OptionSpec& option : command->options) {
+        for (const OptionInfo& option : command->options) {
             names.push_back(option.name);
             if (!option.short_name.empty()) names.push_back(option.short_name);
         }
     }
-    for (const OptionSpec& option : global_options()) {
+    for (const OptionInfo& option : global_options()) {
         names.push_back(option.name);
         if (!option.short_name.empty()) names.push_back(option.short_name);
     }
@@ -76,7 +76,7 @@ std::string bash_values(Completion completion, const std::vector<std::string_vie
 
 std::string bash_script() {
     std::string names;
-    for (const CommandSpec& command : commands())
+    for (const CommandInfo& command : commands())
         names += (names.empty() ? "" : " ") + std::string(command.name);
     std::string text =
         R"SH(# bash completion for quorvin                                  -*- shell-script -*-
@@ -117,8 +117,8 @@ _quorvin() {
 )SH";
     // Options that take a value skip it when counting arguments.
     std::set<std::string_view> value_names;
-    for (const CommandSpec& command : commands()) {
-        for (const OptionSpec& option : command.options) {
+    for (const CommandInfo& command : commands()) {
+        for (const OptionInfo& option : command.options) {
             if (option.value_name.empty()) continue;
             value_names.insert(option.name);
             if (!option.short_name.empty()) value_names.insert(option.short_name);
@@ -147,9 +147,9 @@ _quorvin() {
 
     case $command in
 )SH";
-    for (const CommandSpec& command : commands()) {
+    for (const CommandInfo& command : commands()) {
         text += fmt::format("        {})\n            case $prev in\n", command.name);
-        for (const OptionSpec& option : command.options) {
+        for (const OptionInfo& option : command.options) {
             if (option.value_name.empty()) continue;
             std::string names(option.name);
             if (!option.short_name.empty()) names += "|" + std::string(option.short_name);
@@ -161,7 +161,7 @@ _quorvin() {
                             single_quoted(words_of(option_names(&command))));
         text += "            case $arguments in\n";
         for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-            const ArgumentSpec& argument = command.arguments[i];
+            const ArgumentInfo& argument = command.arguments[i];
             text += fmt::format("                {}) {} ;;\n", i,
                                 bash_values(argument.completion, argument.choices));
         }
@@ -204,7 +204,7 @@ std::string zsh_action(Completion completion, const std::vector<std::string_view
     return " ";
 }
 
-std::string zsh_option(const OptionSpec& option) {
+std::string zsh_option(const OptionInfo& option) {
     const std::string help = zsh_text(short_help(option.help));
     std::string value;
     if (!option.value_name.empty()) {
@@ -246,7 +246,7 @@ _quorvin() {
     local -a global
     global=(
 )SH";
-    for (const OptionSpec& option : global_options())
+    for (const OptionInfo& option : global_options())
         text += "        " + zsh_option(option) + "\n";
     text += R"SH(    )
     _arguments -C $global '1:command:->command' '*::argument:->argument'
@@ -255,7 +255,7 @@ _quorvin() {
             local -a commands
             commands=(
 )SH";
-    for (const CommandSpec& command : commands())
+    for (const CommandInfo& command : commands())
         text += fmt::format("                {}\n",
                             single_quoted(fmt::format("{}:{}", command.name, command.summary)));
     text += R"SH(            )
@@ -264,12 +264,12 @@ _quorvin() {
         argument)
             case $line[1] in
 )SH";
-    for (const CommandSpec& command : commands()) {
+    for (const CommandInfo& command : commands()) {
         text += fmt::format("                {})\n                    _arguments $global", command.name);
-        for (const OptionSpec& option : command.options)
+        for (const OptionInfo& option : command.options)
             text += " \\\n                        " + zsh_option(option);
         for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-            const ArgumentSpec& argument = command.arguments[i];
+            const ArgumentInfo& argument = command.arguments[i];
             text += " \\\n                        " +
                     single_quoted(fmt::format("{}:{}:{}", i + 1, zsh_text(argument.name),
                                               zsh_action(argument.completion, argument.choices)));
@@ -319,16 +319,16 @@ end
 complete -c quorvin -f
 )SH";
     std::string names;
-    for (const CommandSpec& command : commands())
+    for (const CommandInfo& command : commands())
         names += (names.empty() ? "" : " ") + std::string(command.name);
-    for (const OptionSpec& option : global_options()) {
+    for (const OptionInfo& option : global_options()) {
         text +=
             fmt::format("complete -c quorvin -l {}{} {} -d {}\n", option.name.substr(2),
                         option.short_name.empty() ? "" : fmt::format(" -s {}", option.short_name.substr(1)),
                         option.value_name.empty() ? "" : fish_values(option.completion, option.choices),
                         single_quoted(short_help(option.help)));
     }
-    for (const CommandSpec& command : commands()) {
+    for (const CommandInfo& command : commands()) {
         text += fmt::format("complete -c quorvin -n 'not __fish_seen_subcommand_from {}' -a {} -d {}\n",
                             names, command.name, single_quoted(command.summary));
     }
@@ -336,16 +336,16 @@ complete -c quorvin -f
         "complete -c quorvin -n 'not __fish_seen_subcommand_from {}' -a help -d 'Show the help "
         "of a command.'\n",
         names);
-    for (const CommandSpec& command : commands()) {
+    for (const CommandInfo& command : commands()) {
         const std::string when = fmt::format("-n '__fish_seen_subcommand_from {}'", command.name);
-        for (const OptionSpec& option : command.options) {
+        for (const OptionInfo& option : command.options) {
             text += fmt::format(
                 "complete -c quorvin {} -l {}{}{} -d {}\n", when, option.name.substr(2),
                 option.short_name.empty() ? "" : fmt::format(" -s {}", option.short_name.substr(1)),
                 option.value_name.empty() ? "" : " " + fish_values(option.completion, option.choices),
                 single_quoted(short_help(option.help)));
         }
-        for (const ArgumentSpec& argument : command.arguments) {
+        for (const ArgumentInfo& argument : command.arguments) {
             if (argument.completion == Completion::none) continue;
             std::string values = fish_values(argument.completion, argument.choices);
             values = values.substr(values.find(' ') + 1);  // without -r

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/command_spec.h"
+#include "cli/command_table.h"
 #include "cli/context.h"
 
 namespace quorvin::cli {

@@ -1,7 +1,7 @@
-// The manual page quorvin(1), made from the command specs.
+// The manual page quorvin(1), made from the command table.
 #include <fmt/format.h>
 
-#include "cli/command_spec.h"
+#include "cli/command_table.h"
 #include "cli/shell_docs.h"
 #include "paths/paths.h"
 
@@ -25,7 +25,7 @@ std::string roff(std::string_view text) {
     return result;
 }
 
-std::string option_item(const OptionSpec& option) {
+std::string option_item(const OptionInfo& option) {
     std::string head;
     if (!option.short_name.empty()) head += fmt::format("\\fB{}\\fR, ", roff(option.short_name));
     head += fmt::format("\\fB{}\\fR", roff(option.name));
@@ -66,10 +66,10 @@ std::string man_page() {
         fmt::format(".TH QUORVIN 1 \"\" \"{} {}\" \"User Commands\"\n", roff(APP_NAME), APP_VERSION);
     text += fmt::format(".SH NAME\nquorvin \\- command\\-line companion of {}\n", roff(APP_NAME));
     text += ".SH SYNOPSIS\n";
-    for (const CommandSpec& command : commands()) {
+    for (const CommandInfo& command : commands()) {
         text += fmt::format(".B quorvin\n.RB [ \\-\\-database\n.IR DATABASE ]\n.B {}\n", roff(command.name));
         if (!command.options.empty()) text += ".RI [ options ]\n";
-        for (const ArgumentSpec& argument : command.arguments)
+        for (const ArgumentInfo& argument : command.arguments)
             text += fmt::format(".I {}\n", roff(argument.name));
         text += ".br\n";
     }
@@ -84,18 +84,18 @@ std::string man_page() {
     text +=
         ".PP\nResults go to standard output; errors go to standard error with a non\\-zero exit status.\n";
     text += ".SH COMMANDS\n";
-    for (const CommandSpec& command : commands()) {
+    for (const CommandInfo& command : commands()) {
         text += fmt::format(".SS {}\n", roff(command.name));
         text += ".B quorvin " + roff(command.name) + "\n";
         if (!command.options.empty()) text += ".RI [ options ]\n";
-        for (const ArgumentSpec& argument : command.arguments)
+        for (const ArgumentInfo& argument : command.arguments)
             text += fmt::format(".I {}\n", roff(argument.name));
         text += fmt::format(".PP\n{}\n", roff(command.summary));
         for (std::string_view paragraph : command.description)
             text += fmt::format(".PP\n{}\n", roff(paragraph));
-        for (const ArgumentSpec& argument : command.arguments)
+        for (const ArgumentInfo& argument : command.arguments)
             text += fmt::format(".TP\n\\fI{}\\fR\n{}\n", roff(argument.name), roff(argument.help));
-        for (const OptionSpec& option : command.options)
+        for (const OptionInfo& option : command.options)
             text += option_item(option);
         if (!command.exit_status.empty()) {
             text += ".PP\nExit status:\n";
@@ -113,7 +113,7 @@ std::string man_page() {
         }
     }
     text += ".SH GLOBAL OPTIONS\nThese may stand before or after the command.\n";
-    for (const OptionSpec& option : global_options())
+    for (const OptionInfo& option : global_options())
         text += option_item(option);
     text += JSON_SECTION;
     text += fmt::format(

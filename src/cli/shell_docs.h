@@ -1,4 +1,4 @@
-// The shell completions and the manual page of `quorvin`, made from the command specs.
+// The shell completions and the manual page of `quorvin`, made from the command table.
 #pragma once
 
 #include <string>

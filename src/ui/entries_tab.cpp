@@ -40,8 +40,10 @@ namespace quorvin {
 
 namespace {
 
-// What a filter list keeps in the smallest window: room for "Non-billable".
+// What the billable list keeps in the smallest window: room for "Non-billable". The project and
+// category lists give up more: their names show their beginning.
 constexpr int LEAST_FILTER_CHARS = 9;
+constexpr int LEAST_NAME_FILTER_CHARS = 7;
 // The table's cell padding on both sides and a little air, so that a fitted text is not elided.
 constexpr int SOURCE_TEXT_PADDING = 14;
 
@@ -155,7 +157,7 @@ void TimeTrackerApp::_build_entries() {
     label_field(from_label, entry_from_edit);
     auto* to_label = new QLabel(QStringLiteral("To"));
     label_field(to_label, entry_to_edit);
-    toolbar->addSpacing(12);
+    toolbar->addSpacing(8);
     toolbar->addWidget(from_label);
     toolbar->addSpacing(4);
     toolbar->addWidget(entry_from_edit);
@@ -172,13 +174,14 @@ void TimeTrackerApp::_build_entries() {
     entry_billable_combo = new ChoiceList;
     entry_billable_combo->set_width_chars(11);
     // The toolbar fills the page at the smallest window; there the lists give up width first.
-    for (ChoiceList* filter : {entry_project_combo, entry_category_combo, entry_billable_combo})
-        filter->set_least_width_chars(LEAST_FILTER_CHARS);
+    for (ChoiceList* filter : {entry_project_combo, entry_category_combo})
+        filter->set_least_width_chars(LEAST_NAME_FILTER_CHARS);
+    entry_billable_combo->set_least_width_chars(LEAST_FILTER_CHARS);
     entry_billable_combo->setAccessibleName(QStringLiteral("Billable filter"));
     entry_billable_combo->set_choices(
         {QStringLiteral("All time"), QStringLiteral("Billable"), QStringLiteral("Non-billable")});
     entry_billable_combo->set_text(QStringLiteral("All time"));
-    toolbar->addSpacing(10);
+    toolbar->addSpacing(8);
     toolbar->addWidget(entry_project_combo);
     toolbar->addSpacing(6);
     toolbar->addWidget(entry_category_combo);

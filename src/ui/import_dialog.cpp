@@ -82,6 +82,13 @@ ImportDialog::ImportDialog(QWidget* parent, TimeTrackerDB& store, ImportFile rea
     top->addWidget(mapping_box, 1);
 
     if (file.csv_mapping) {
+        // The columns take most of the width: here each label stands above its field, so that the
+        // fields keep a readable width down to the dialog's smallest size.
+        mapping_form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+        for (QWidget* field :
+             {static_cast<QWidget*>(project_field_combo), static_cast<QWidget*>(category_field_combo),
+              static_cast<QWidget*>(fallback_project_edit)})
+            field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Second tag")) + 48);
         auto* columns_box = new QGroupBox(QStringLiteral("Columns"));
         auto* columns = new QGridLayout(columns_box);
         columns->setHorizontalSpacing(10);

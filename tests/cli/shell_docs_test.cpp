@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/command_spec.h"
+#include "cli/command_table.h"
 #include "cli/shell_docs.h"
 #include "database/time_tracker_db.h"
 #include "support/test_support.h"
@@ -106,9 +106,9 @@ TEST_F(ShellDocs, TheManualPageIsCleanAndNamesEveryCommandAndOption) {
                                 "JSON OUTPUT", "ENVIRONMENT", "FILES", "EXIT STATUS"}) {
         EXPECT_NE(text.find(fmt::format("\n{}\n", section)), std::string::npos) << section;
     }
-    for (const cli::CommandSpec& command : cli::commands()) {
+    for (const cli::CommandInfo& command : cli::commands()) {
         EXPECT_NE(text.find(fmt::format("quorvin {}", command.name)), std::string::npos) << command.name;
-        for (const cli::OptionSpec& option : command.options)
+        for (const cli::OptionInfo& option : command.options)
             EXPECT_NE(text.find(std::string(option.name)), std::string::npos) << command.name << option.name;
     }
     EXPECT_NE(text.find("quorvin status --format '{elapsed} {project}'"), std::string::npos);

@@ -238,6 +238,29 @@ TEST_F(WindowImport, TheColumnsOfACsvFileCanBeCorrectedInThePreview) {
         "Website|Acme|5400\n");
 }
 
+// Beside the columns of a CSV file, the mapping fields keep room for their choices at the smallest size.
+TEST_F(WindowImport, TheMappingOfACsvFileStaysReadableAtTheSmallestSize) {
+    const fs::path csv = dir / "export.csv";
+    testing::write_file(csv,
+                        "User,Email,Client,Project,Task,Description,Billable,Start date,Start time,End "
+                        "date,End time,Duration,Tags\n"
+                        "Ann,a@x,Acme,Website,Design,Home page,Yes,2024-05-06,08:00:00,2024-05-06,09:30:00,"
+                        "01:30:00,ui\n");
+    run_import(csv, [&](ImportDialog& dialog) {
+        dialog.resize(dialog.minimumSize());
+        dialog.show();
+        QApplication::processEvents();
+        const int wanted = dialog.fontMetrics().horizontalAdvance(QStringLiteral("Second tag"));
+        for (QWidget* field : {static_cast<QWidget*>(dialog.project_field_combo),
+                               static_cast<QWidget*>(dialog.category_field_combo),
+                               static_cast<QWidget*>(dialog.fallback_project_edit)}) {
+            EXPECT_GT(field->width(), wanted) << field->accessibleName().toStdString();
+            EXPECT_LE(field->mapTo(&dialog, QPoint(field->width(), 0)).x(), dialog.width());
+        }
+        return QDialog::Rejected;
+    });
+}
+
 TEST_F(WindowImport, ThePreviewIsAModalDialogOfTheWindow) {
     bool met = false;
     QTimer driver;

@@ -73,16 +73,23 @@ TEST_F(MainWindow, FilterRowsFitTheSmallestWindow) {
         QApplication::processEvents();
         QLayout* row = page->layout()->itemAt(0)->layout();
         ASSERT_NE(row, nullptr);
-        EXPECT_LE(row->minimumSize().width(), page->contentsRect().width()) << page->contentsRect().width();
+        // The row's own room: the page less its layout's margins.
+        EXPECT_LE(row->minimumSize().width(), row->geometry().width()) << row->geometry().width();
+        const QWidget* previous = nullptr;
         for (int i = 0; i < row->count(); ++i) {
             QWidget* widget = row->itemAt(i)->widget();
-            if (widget == nullptr) continue;
+            if (widget == nullptr || widget->isHidden()) continue;
             SCOPED_TRACE(widget->metaObject()->className() + std::string(" ") +
                          widget->accessibleName().toStdString());
             const int least =
                 widget->minimumWidth() > 0 ? widget->minimumWidth() : widget->minimumSizeHint().width();
             EXPECT_GE(widget->width(), least);
             EXPECT_TRUE(page->contentsRect().contains(widget->geometry()));
+            // Side by side, never one over the other.
+            if (previous != nullptr) {
+                EXPECT_LT(previous->geometry().right(), widget->geometry().left());
+            }
+            previous = widget;
         }
     }
 }

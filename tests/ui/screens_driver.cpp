@@ -1,7 +1,7 @@
 // Shows one view of the main window for scripts/screenshots: a tab with its data, the entry dialog
 // over the window or the Reports tab's chart of one grouping, at a given size. Not a test; it runs
 // until it is killed.
-// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT, VIEW one of
+// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT [FILE], VIEW one of
 //   overview, entries, projects, reports, settings  that tab
 //   entries-busy, reports-busy  that tab while a long read of it is under way (busy sign, controls off)
 //   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
@@ -10,8 +10,10 @@
 //                   to TO from the environment (unset: the current month; empty: all dates)
 //   status-menu  the status icon's menu, opened near the top right corner of the screen
 //   idle         the idle question, as after twenty minutes without input with a timer running
+//   import       the preview of an import of FILE over the window
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -29,24 +31,26 @@
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
+#include "import/readers.h"
 #include "ui/background_reads.h"
 #include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
+#include "ui/import_dialog.h"
 #include "ui/status_icon.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 5) {
-        std::cerr << "usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT\n";
+    if (argc != 5 && argc != 6) {
+        std::cerr << "usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT [FILE]\n";
         return 2;
     }
     const std::string view = argv[2];
     const QSize size(std::atoi(argv[3]), std::atoi(argv[4]));
     quorvin::TimeTrackerDB db(argv[1]);
     auto* app = new quorvin::TimeTrackerApp(db);
-    const bool dialog = view.rfind("entry-", 0) == 0;
+    const bool dialog = view.rfind("entry-", 0) == 0 || view == "import";
     app->resize(dialog ? QSize(1180, 790) : size);
     const std::map<std::string, int, std::less<>> tabs{
         {"projects", 2}, {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
         app->chart_button->click();
     } else if (const auto tab = tabs.find(view); tab != tabs.end()) {
         app->notebook->setCurrentIndex(tab->second);
-    } else if (view != "overview" && view != "status-menu" && view != "idle" && !view.starts_with("focus-")) {
+    } else if (view != "overview" && view != "status-menu" && view != "idle" && view != "import" &&
+               !view.starts_with("focus-")) {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
@@ -76,7 +81,18 @@ int main(int argc, char** argv) {
             target->setFocus(Qt::TabFocusReason);
         });
     }
-    if (dialog) {
+    if (view == "import") {
+        if (argc != 6) {
+            std::cerr << "ui_screens_driver: the import view needs the FILE to import\n";
+            return 2;
+        }
+        const std::filesystem::path file = argv[5];
+        QTimer::singleShot(300, app, [&db, app, size, file] {
+            auto* preview = new quorvin::ImportDialog(app, db, quorvin::read_import_file(file));
+            preview->resize(size);
+            preview->open();
+        });
+    } else if (dialog) {
         QTimer::singleShot(300, app, [&db, app, view, size] {
             std::optional<std::int64_t> id;
             if (view == "entry-edit") {

@@ -14,7 +14,7 @@ namespace quorvin::cli {
 // What a shell may offer for a value.
 enum class Completion { none, file, project, category, date, choices };
 
-struct OptionSpec {
+struct OptionInfo {
     std::string_view name;        // "--category"
     std::string_view short_name;  // "-o", or empty
     std::string_view value_name;  // "CATEGORY"; empty for a flag
@@ -24,7 +24,7 @@ struct OptionSpec {
     bool repeatable = false;                // each occurrence is kept, not only the last
 };
 
-struct ArgumentSpec {
+struct ArgumentInfo {
     std::string_view name;  // "PROJECT"
     std::string_view help;
     Completion completion = Completion::none;
@@ -35,11 +35,11 @@ struct ArgumentSpec {
 struct ParsedArguments;
 class Context;
 
-struct CommandSpec {
+struct CommandInfo {
     std::string_view name;
     std::string_view summary;  // one line, for the list of commands
-    std::vector<ArgumentSpec> arguments;
-    std::vector<OptionSpec> options;
+    std::vector<ArgumentInfo> arguments;
+    std::vector<OptionInfo> options;
     std::vector<std::string_view> description;  // paragraphs
     std::vector<std::string_view> exit_status;  // lines "0  ..." ; empty: the common ones
     std::vector<std::string_view> examples;     // command lines
@@ -48,7 +48,7 @@ struct CommandSpec {
 
 // The values of one command line.
 struct ParsedArguments {
-    const CommandSpec* command = nullptr;
+    const CommandInfo* command = nullptr;
     std::vector<std::string> arguments;
     std::map<std::string, std::vector<std::string>, std::less<>> options;  // by long name, all occurrences
 
@@ -59,10 +59,10 @@ struct ParsedArguments {
 };
 
 // The options that every command takes, before or after its name.
-const std::vector<OptionSpec>& global_options();
+const std::vector<OptionInfo>& global_options();
 // All sub-commands, in the order the help lists them.
-const std::vector<CommandSpec>& commands();
-const CommandSpec* find_command(std::string_view name);
+const std::vector<CommandInfo>& commands();
+const CommandInfo* find_command(std::string_view name);
 
 inline constexpr std::string_view PROGRAM = "quorvin";
 
