@@ -71,6 +71,9 @@ public:
     int finish();
 
 private:
+    // What the child wrote next, as much as is there; empty at the end of its output.
+    std::string read_more();
+
     std::intptr_t process_ = 0;  // the process id on POSIX, the process handle on Windows
     std::intptr_t input_ = -1;   // the write end of the child's input: a descriptor or a handle
     std::intptr_t output_ = -1;  // the read end of the child's output

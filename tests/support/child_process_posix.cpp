@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <stdexcept>
-#include <utility>
 
 #include "support/test_support.h"
 
@@ -151,19 +150,10 @@ bool PipedChild::send(const std::string& text) {
     return true;
 }
 
-std::string PipedChild::read_line() {
-    for (;;) {
-        if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
-            std::string line = buffered_.substr(0, end);
-            buffered_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
-        }
-        char buffer[4096];
-        const ssize_t n = read(static_cast<int>(output_), buffer, sizeof buffer);
-        if (n <= 0) return std::exchange(buffered_, {});
-        buffered_.append(buffer, static_cast<std::size_t>(n));
-    }
+std::string PipedChild::read_more() {
+    char buffer[4096];
+    const ssize_t n = read(static_cast<int>(output_), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 int PipedChild::finish() {

@@ -10,7 +10,6 @@
 
 #include <cwchar>
 #include <stdexcept>
-#include <utility>
 
 #include "platform/text_encoding.h"
 #include "support/child_process.h"
@@ -243,21 +242,11 @@ bool PipedChild::send(const std::string& text) {
     return true;
 }
 
-std::string PipedChild::read_line() {
-    for (;;) {
-        if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
-            std::string line = buffered_.substr(0, end);
-            buffered_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
-        }
-        char buffer[4096];
-        DWORD n = 0;
-        if (ReadFile(handle_of(output_), buffer, sizeof buffer, &n, nullptr) == 0 || n == 0) {
-            return std::exchange(buffered_, {});
-        }
-        buffered_.append(buffer, n);
-    }
+std::string PipedChild::read_more() {
+    char buffer[4096];
+    DWORD n = 0;
+    if (ReadFile(handle_of(output_), buffer, sizeof buffer, &n, nullptr) == 0) return {};
+    return std::string(buffer, n);
 }
 
 int PipedChild::finish() {
