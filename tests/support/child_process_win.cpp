@@ -114,7 +114,9 @@ std::wstring command_line(const std::filesystem::path& program, const std::vecto
     return line;
 }
 
-// Starts the program with the given standard streams (inheritable handles); its process handle.
+// Starts the program with the given standard streams (inheritable handles); its process handle. The
+// child gets no console: it needs none beside these streams, and a console of its own (Wine's
+// headless conhost) can outlive it holding the test's inherited output pipe open.
 HANDLE start(const std::filesystem::path& program, const std::vector<std::string>& args, HANDLE input,
              HANDLE output, HANDLE error, wchar_t* environment, const std::filesystem::path& working_dir) {
     std::filesystem::path native = program;
@@ -128,7 +130,7 @@ HANDLE start(const std::filesystem::path& program, const std::vector<std::string
     startup.hStdError = error;
     PROCESS_INFORMATION process{};
     if (CreateProcessW(native.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment,
+                       CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment,
                        working_dir.empty() ? nullptr : working_dir.c_str(), &startup, &process) == 0) {
         return nullptr;
     }
