@@ -467,6 +467,8 @@ TEST_F(IdleQuestion, DiscardEndsTheEntryAtTheLastInputAsWhenTheQuestionOpened) {
     // The entries and the Overview show it at once; the next tick has nothing left to reload.
     EXPECT_EQ(app->recent_tree->model()->rows().size(), 1u);
     app->entry_summary->setText("unchanged");
+    // The seven minutes may have crossed midnight, which rolls the date views over, reloading them.
+    app->tick_watch.day = app->today();
     app->_tick();
     EXPECT_EQ(app->entry_summary->text(), "unchanged");
 }
