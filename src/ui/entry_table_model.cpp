@@ -3,7 +3,6 @@
 
 #include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
-#include "ui/text_collator.h"
 
 namespace quorvin {
 
@@ -70,17 +69,17 @@ bool EntryTableModel::source_less(int a, int b, int column) const {
     switch (fields_[static_cast<std::size_t>(column)]) {
         case Field::date:
             return x.entry_date < y.entry_date;
-        case Field::project:
-        case Field::reference:
-        case Field::category:
-        case Field::notes:
-            return user_text_collator().less(*source_sort_text(a, column), *source_sort_text(b, column));
         case Field::hours:
             return x.duration_seconds < y.duration_seconds;
         case Field::billable:
             return x.billable < y.billable;
         case Field::reconstructed:
             return x.reconstructed < y.reconstructed;
+        // Names and notes sort by source_sort_text.
+        case Field::project:
+        case Field::reference:
+        case Field::category:
+        case Field::notes:
         case Field::none:
             break;
     }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ui/qt_text.h"
-#include "ui/text_collator.h"
 
 namespace quorvin {
 
@@ -80,11 +79,6 @@ bool ReportTableModel::source_less(int a, int b, int column) const {
     switch (fields_[static_cast<std::size_t>(column)]) {
         case Field::date:
             return x.date < y.date;
-        case Field::project:
-        case Field::reference:
-        case Field::category:
-        case Field::notes:
-            return user_text_collator().less(*source_sort_text(a, column), *source_sort_text(b, column));
         case Field::hours:
             return x.hours < y.hours;
         case Field::billable:
@@ -92,6 +86,11 @@ bool ReportTableModel::source_less(int a, int b, int column) const {
         case Field::amount:
             if (x.currency != y.currency) return x.currency < y.currency;
             return x.amount < y.amount;
+        // Names and notes sort by source_sort_text.
+        case Field::project:
+        case Field::reference:
+        case Field::category:
+        case Field::notes:
         case Field::none:
             break;
     }
