@@ -7,25 +7,16 @@
 namespace quorvin {
 
 EntryTableModel::EntryTableModel(std::vector<TableColumn> columns, QObject* parent)
-    : TableModel(std::move(columns), parent) {
-    static const std::pair<const char*, Field> names[] = {
-        {"date", Field::date},
-        {"project", Field::project},
-        {"reference", Field::reference},
-        {"category", Field::category},
-        {"hours", Field::hours},
-        {"billable", Field::billable},
-        {"reconstructed", Field::reconstructed},
-        {"notes", Field::notes},
-    };
-    for (const TableColumn& column : this->columns()) {
-        Field field = Field::none;
-        for (const auto& [name, value] : names) {
-            if (column.key == QLatin1String(name)) field = value;
-        }
-        fields_.push_back(field);
-    }
-}
+    : TableModel(std::move(columns), parent),
+      fields_(fields_by_key<Field>({{"date", Field::date},
+                                    {"project", Field::project},
+                                    {"reference", Field::reference},
+                                    {"category", Field::category},
+                                    {"hours", Field::hours},
+                                    {"billable", Field::billable},
+                                    {"reconstructed", Field::reconstructed},
+                                    {"notes", Field::notes}},
+                                   Field::none)) {}
 
 std::vector<EntryRow> EntryTableModel::set_rows(std::vector<EntryRow> rows) {
     begin_rows_change();
