@@ -19,6 +19,7 @@
 #include "ui/qt_text.h"
 #include "ui/style.h"
 #include "ui/table_view.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -63,6 +64,7 @@ ImportDialog::ImportDialog(QWidget* parent, TimeTrackerDB& store, ImportFile rea
                     mapping.category_field < 0 ? NO_CATEGORY : fields.value(mapping.category_field));
     fallback_project_edit = new QLineEdit;
     fallback_project_edit->setPlaceholderText(QStringLiteral("Such records are not imported"));
+    take_whole_texts({fallback_project_edit});
 
     auto* mapping_form = new QFormLayout;
     mapping_form->setHorizontalSpacing(14);
