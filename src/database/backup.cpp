@@ -157,32 +157,6 @@ private:
     sqlite3_backup* backup_;
 };
 
-// Reading a database in WAL mode makes SQLite create the -wal and -shm files beside it, even on a
-// read-only connection, and a read-only connection cannot remove them when it closes. Those that a
-// validation created are removed again, so that looking at a backup leaves its folder as it was.
-class WalFileCleanup {
-public:
-    explicit WalFileCleanup(const fs::path& database)
-        : wal_(side_file(database, "-wal")),
-          shm_(side_file(database, "-shm")),
-          had_wal_(exists_entry(wal_)),
-          had_shm_(exists_entry(shm_)) {}
-    // Call after the connection has closed. A log that holds anything means that some other
-    // connection has begun to use the file meanwhile; its files are then left alone.
-    void run() const noexcept {
-        std::error_code error;
-        if (!had_wal_ && exists_entry(wal_) && fs::file_size(wal_, error) != 0) return;
-        if (!had_wal_) remove_file_at(wal_);
-        if (!had_shm_) remove_file_at(shm_);
-    }
-
-private:
-    fs::path wal_;
-    fs::path shm_;
-    bool had_wal_;
-    bool had_shm_;
-};
-
 // A file offered for a restore is read from a private copy of it (and of a -wal beside it), made in a
 // folder of its own that only this user can read and removed again. SQLite may rewrite or delete a -wal
 // file while it reads the database beside it (it deletes one beside a database it takes for empty), so
@@ -275,11 +249,12 @@ void check_candidate(sqlite::Connection& conn) {
 
 // A file offered for a restore, read through SQLite (so that a -wal file beside it counts as SQLite
 // counts it) and checked, its read transaction kept open: what a restore then copies from it is exactly
-// what was checked. Opened read-only; the file is neither created nor changed.
+// what was checked. It is read from a private copy (see PrivateCopy), so the chosen file and its folder
+// are left as they were.
 class Candidate {
 public:
     // Throws ValidationError when the file is not acceptable.
-    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)), cleanup_(copy_.path()) {
+    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)) {
         try {
             file_.emplace(copy_.path(),
                           copy_.copied() ? sqlite::Connection::Mode::read_write_create
@@ -331,11 +306,9 @@ private:
     void close() noexcept {
         memory_.reset();
         file_.reset();
-        cleanup_.run();
     }
 
     PrivateCopy copy_;
-    WalFileCleanup cleanup_;
     std::optional<sqlite::Connection> file_;
     std::optional<sqlite::Connection> memory_;
 };

@@ -169,12 +169,7 @@ TEST_F(Entries, UpdateAndDeleteRefusals) {
 // What a window showed of an entry: the row as it was read a while ago (its time stamps set back, as the
 // clock would have moved on since).
 RowVersion shown_entry(TimeTrackerDB& db, std::int64_t id) {
-    db.conn()
-        ->prepare(
-            "UPDATE time_entries SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "
-            "'2024-05-06T09:30:00+00:00' WHERE id = ?")
-        .bind_all(id)
-        .run();
+    testing::set_time_stamps_back(db.path(), "time_entries", id);
     return version_of(*db.get_entry(id));
 }
 
