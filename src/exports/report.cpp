@@ -110,6 +110,8 @@ std::vector<ReportRow> detailed_report(std::span<const EntryRow> rows) {
             .amount = rounded_entry_amount(row),
             .notes = row.notes,
             .reconstructed = row.reconstructed != 0,
+            .seconds = row.duration_seconds,
+            .billable_seconds = row.billable != 0 ? row.duration_seconds : 0,
         });
     }
     return report;
@@ -141,6 +143,8 @@ std::vector<ReportRow> grouped_report(std::span<const EntryRow> rows, Grouping g
         ReportRow out;
         out.billable = group.billable_seconds == group.seconds;
         out.hours = hours_of(group.seconds);
+        out.seconds = group.seconds;
+        out.billable_seconds = group.billable_seconds;
         out.currency = std::string(group.key.currency);
         out.amount = to_cents(group.amount);
         out.notes = fmt::format("{} entries; {} billable hours", group.count,
