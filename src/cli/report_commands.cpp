@@ -118,23 +118,6 @@ std::string csv_text(const Report& report) {
     return text;
 }
 
-// "2024-05-01 to 2024-05-31 | Detailed view", as the window describes the filters of its PDF.
-std::string subtitle(const ParsedArguments& args, const std::string& group) {
-    const std::string from = args.value("--from").value_or("");
-    const std::string to = args.value("--to").value_or("");
-    std::string dates;
-    if (from.empty() && to.empty()) {
-        dates = "All dates";
-    } else if (to.empty()) {
-        dates = fmt::format("From {}", from);
-    } else if (from.empty()) {
-        dates = fmt::format("Up to {}", to);
-    } else {
-        dates = fmt::format("{} to {}", from, to);
-    }
-    return fmt::format("{} | {} view", dates, group);
-}
-
 }  // namespace
 
 int run_report(Context& context, const ParsedArguments& args) {
@@ -175,7 +158,8 @@ int run_export_pdf(Context& context, const ParsedArguments& args) {
     const Report report = make_report(context, args);
     const auto written =
         export_pdf(path_from_utf8(*file), report.rows, args.value("--title").value_or("Time Report"),
-                   subtitle(args, report.group));
+                   report_subtitle(report.filter.date_from.value_or(""), report.filter.date_to.value_or(""),
+                                   report.group));
     context.out << "PDF report saved to:\n" << utf8_from_path(written) << '\n';
     return 0;
 }
