@@ -101,8 +101,7 @@ void write_table(std::ostream& out, const Report& report) {
     }
     table.write(out);
     // The Reports tab's summary.
-    out << fmt::format("\n{} h total | {} h billable | {}\n", two_places(report.totals.hours),
-                       two_places(report.totals.billable_hours), amounts_text(report.totals.amounts));
+    out << '\n' << report_summary_text(report.totals) << '\n';
 }
 
 std::string csv_text(const Report& report) {

@@ -214,11 +214,7 @@ void TimeTrackerApp::run_report(bool silent) {
         });
         background_reads->dispose(std::move(previous));
         report_data_subtitle = std::move(run.subtitle);
-        const TotalsRecord& totals = run.totals;
-        report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
-                                    .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
-                                         qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
-                                         format_amounts(totals.amounts)));
+        report_summary->setText(qs(report_summary_text(run.totals)));
     };
     // A failed run changes nothing: the previous report stays on screen and stays the one exported.
     const auto fail = [this, silent, title](const std::exception_ptr& failure) {
