@@ -105,13 +105,8 @@ void write_table(std::ostream& out, const Report& report) {
 }
 
 std::string csv_text(const Report& report) {
-    std::string text = "\xEF\xBB\xBF";
-    std::string header;
-    for (std::string_view column : REPORT_COLUMNS) {
-        if (!header.empty()) header += ',';
-        append_csv_field(header, column);
-    }
-    text += header + "\r\n";
+    std::string text;
+    append_csv_header(text);
     for (const ReportRow& row : report.rows)
         append_csv_record(text, row);
     return text;
