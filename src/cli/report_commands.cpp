@@ -1,5 +1,4 @@
 // quorvin report and export-pdf: the Reports tab's report as a table, CSV, JSON or PDF.
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -7,8 +6,10 @@
 #include "cli/handlers.h"
 #include "cli/text_output.h"
 #include "exports/csv_export.h"
+#include "exports/output_file.h"
 #include "exports/pdf_report.h"
 #include "exports/report.h"
+#include "platform/replacement_file.h"
 #include "platform/text_encoding.h"
 
 namespace quorvin::cli {
@@ -135,13 +136,13 @@ int run_report(Context& context, const ParsedArguments& args) {
         context.out << text.str();
         return 0;
     }
-    std::ofstream out(path_from_utf8(*file), std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.close();
-    if (!out) {
-        throw std::filesystem::filesystem_error("cannot write the report", path_from_utf8(*file),
-                                                std::make_error_code(std::errc::io_error));
-    }
+    // As the CSV and PDF files are written: into missing folders, and in the place of an old file only
+    // once complete.
+    const std::filesystem::path path = path_from_utf8(*file);
+    create_parent_folders(path);
+    ReplacementFile out(path);
+    out.write(text.str());
+    out.commit();
     context.out << "Report saved to:\n" << *file << '\n';
     return 0;
 }

@@ -407,6 +407,11 @@ TEST_F(CliWithEntries, ReportGivesTheTabsRowsAndTheApplicationsCsvByteForByte) {
   }
 }
 )");
+    // Written with -o, into a folder made for it as for the CSV.
+    const fs::path file_json = dir / "json out" / "report.json";
+    EXPECT_THAT(quorvin({"report", "--billable", "--format", "json", "-o", file_json.string()}),
+                Exits(0, fmt::format("Report saved to:\n{}\n", file_json.string())));
+    EXPECT_EQ(testing::read_file(file_json), json.out);
     EXPECT_THAT(quorvin({"report", "--from", "x"}), Fails(1, "Enter a valid date in YYYY-MM-DD format.\n"));
 }
 
