@@ -31,7 +31,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     const auto& command = std::get<RunCommand>(line);
-    Context context(out, err, command.database);
+    Context context(out, command.database);
     // Every failure is a finished sentence; it goes to standard error unchanged.
     const auto failed = [&](const char* message) {
         out.flush();
