@@ -180,7 +180,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             } else if (option->name == "--version") {
                 return ShowVersion{};
             } else if (option->name == "--database") {
-                database = value.empty() ? std::nullopt : std::optional<std::string>(value);
+                database = value;
             }
             continue;
         }

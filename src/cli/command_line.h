@@ -21,7 +21,7 @@ struct UsageError {
 };
 struct RunCommand {
     ParsedArguments parsed;
-    std::optional<std::string> database;  // --database, when given with a non-empty value
+    std::optional<std::string> database;  // --database as given (empty: none, see chosen_database_path)
 };
 using CommandLine = std::variant<ShowHelp, ShowVersion, UsageError, RunCommand>;
 
