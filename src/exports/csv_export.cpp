@@ -56,16 +56,21 @@ void append_csv_record(std::string& record, const ReportRow& row) {
     record += "\r\n";
 }
 
+void append_csv_header(std::string& text) {
+    text += "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < REPORT_COLUMNS.size(); ++i) {
+        if (i > 0) text.push_back(',');
+        append_csv_field(text, REPORT_COLUMNS[i]);
+    }
+    text += "\r\n";
+}
+
 std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
     create_parent_folders(path);
     ReplacementFile file(path);
 
-    std::string record = "\xEF\xBB\xBF";
-    for (std::size_t i = 0; i < REPORT_COLUMNS.size(); ++i) {
-        if (i > 0) record.push_back(',');
-        append_csv_field(record, REPORT_COLUMNS[i]);
-    }
-    record += "\r\n";
+    std::string record;
+    append_csv_header(record);
     file.write(record);
 
     for (const ReportRow& row : report_rows) {

@@ -18,6 +18,9 @@ inline constexpr std::array<std::string_view, 9> REPORT_COLUMNS = {
 // double quote, a carriage return or a line feed.
 void append_csv_field(std::string& record, std::string_view field);
 
+// Appends what a CSV report begins with: the UTF-8 byte-order mark and the header record with its CR LF.
+void append_csv_header(std::string& text);
+
 // Appends the record of a report row with its CR LF: Yes/No, hours with two decimals rounded
 // half-to-even, the amount with its two places, notes with each line feed turned into a space.
 void append_csv_record(std::string& record, const ReportRow& row);

@@ -201,4 +201,23 @@ std::string amounts_text(const std::map<std::string, Decimal>& amounts) {
     return text;
 }
 
+std::string report_summary_text(const TotalsRecord& totals) {
+    return fmt::format("{} h total | {} h billable | {}", totals.hours.to_fixed(2, Rounding::half_even),
+                       totals.billable_hours.to_fixed(2, Rounding::half_even), amounts_text(totals.amounts));
+}
+
+std::string report_subtitle(std::string_view from, std::string_view to, std::string_view group) {
+    std::string dates;
+    if (!from.empty() && !to.empty()) {
+        dates = fmt::format("{} to {}", from, to);
+    } else if (!from.empty()) {
+        dates = fmt::format("From {}", from);
+    } else if (!to.empty()) {
+        dates = fmt::format("Up to {}", to);
+    } else {
+        dates = "All dates";
+    }
+    return fmt::format("{} | {} view", dates, group);
+}
+
 }  // namespace quorvin

@@ -60,4 +60,13 @@ std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::strin
 // thousands, joined by " | "; "No billable amount" when there is none.
 std::string amounts_text(const std::map<std::string, Decimal>& amounts);
 
+// The summary of a report's totals: "{hours} h total | {billable hours} h billable | {amounts}", the hours
+// with two decimals rounded half-to-even, the amounts as amounts_text gives them.
+std::string report_summary_text(const TotalsRecord& totals);
+
+// The subtitle of a report's PDF, naming its dates and grouping: "2024-05-01 to 2024-05-31 | Detailed view",
+// or "From {from}", "Up to {to}" or "All dates" before the bar when a bound is missing (empty). The dates
+// are those the report was run for, as YYYY-MM-DD.
+std::string report_subtitle(std::string_view from, std::string_view to, std::string_view group);
+
 }  // namespace quorvin
