@@ -2,8 +2,10 @@
 // totals) against the store's query_entries alone, and both exports started from the tab.
 //
 // The window runs on Qt's offscreen platform, shown with the Reports tab in front so that filling the
-// table includes its layout and the painting of the visible rows. RunReport's "x_query" counter is its
-// mean time divided by the mean time of query_entries over the same rows, measured in the same run.
+// table includes its layout and the painting of the visible rows. The runs are made on the window's own
+// thread (as below the size at which the window reads on its reading thread), so that their processor
+// time is all on one thread. RunReport's "x_query" counter is its least processor time divided by that of
+// query_entries over the same rows, measured in the same run; the goal for the Detailed run is <= 1.3.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -17,12 +19,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
 #include "qt_benchmark_main.h"
+#include "ui/background_reads.h"
 #include "ui/choice_list.h"
 #include "ui/time_tracker_app.h"
 
@@ -68,6 +73,7 @@ public:
         db = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
         bench::fill(*db, ENTRIES);
         app = std::make_unique<TimeTrackerApp>(*db, dialogs);
+        app->background_reads->set_entry_threshold(std::numeric_limits<std::int64_t>::max());
         app->report_from_edit->setText("");
         app->report_to_edit->setText("");
         app->notebook->setCurrentWidget(app->reports_page);
@@ -161,6 +167,10 @@ void RunReport(benchmark::State& state, const char* group_by) {
     });
     state.counters["rows"] = static_cast<double>(f.app->report_data.size());
     set_ratios(state, times);
+    if (std::string_view(group_by) == "Detailed" && query_times.least_cpu > 0) {
+        state.SetLabel(fmt::format("goal x_query <= 1.3: {}",
+                                   times.least_cpu / query_times.least_cpu <= 1.3 ? "met" : "NOT MET"));
+    }
 }
 BENCHMARK_CAPTURE(RunReport, Detailed, "Detailed")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RunReport, Project, "Project")->Unit(benchmark::kMillisecond)->MinTime(2.0);
