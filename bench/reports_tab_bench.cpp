@@ -51,7 +51,9 @@ public:
     void error(QWidget*, const QString& title, const QString& text) override {
         throw std::runtime_error((title + ": " + text).toStdString());
     }
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    bool ask_yes_no(QWidget*, const QString&, const QString&, const QuestionOptions&) override {
+        return false;
+    }
     int choose(QWidget*, const QString&, const QString&, const QStringList&, int, int escape) override {
         return escape;
     }

@@ -51,7 +51,7 @@ public:
     void information(QWidget*, const QString&, const QString&) override { fail(); }
     void warning(QWidget*, const QString&, const QString&) override { fail(); }
     void error(QWidget*, const QString&, const QString&) override { fail(); }
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override {
+    bool ask_yes_no(QWidget*, const QString&, const QString&, const QuestionOptions&) override {
         fail();
         return false;
     }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "database/restore_hooks.h"
+#include "database/time_stamps.h"
 #include "database/time_tracker_db.h"
 #include "platform/platform.h"
 #include "platform/replacement_file.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr std::string_view INTEGRITY_CHECK_SQL = "PRAGMA integrity_check";
 constexpr std::string_view TABLE_NAMES_SQL = "SELECT name FROM sqlite_master WHERE type = 'table'";
+constexpr std::string_view ENCODING_SQL = "PRAGMA encoding";
 constexpr std::string_view JOURNAL_MODE_SQL = "PRAGMA journal_mode";
 constexpr std::string_view PAGE_SIZE_SQL = "PRAGMA page_size";
 constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE";
@@ -37,6 +40,7 @@ constexpr std::string_view NO_JOURNAL_SQL = "PRAGMA journal_mode = OFF";
 constexpr std::string_view NO_SYNC_SQL = "PRAGMA synchronous = OFF";
 constexpr std::string_view VACUUM_INTO_SQL = "VACUUM INTO ?";
 
+constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
 constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: {}";
 constexpr std::string_view BACKUP_FAILED = "Backup failed: {}";
 constexpr std::string_view RESTORE_FAILED = "Restore failed; the current database was preserved: {}";
@@ -97,13 +101,6 @@ fs::path earlier_restore_temporary_path(const fs::path& data_file) {
     fs::path temporary = data_file;
     temporary.replace_extension(".restore.tmp");
     return temporary;
-}
-
-std::string pre_restore_file_name(std::chrono::system_clock::time_point now) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
-    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
-    return fmt::format("pre-restore-{:%Y%m%d-%H%M%S}-{:06}.db", local, micros);
 }
 
 std::string pragma_text(sqlite::Connection& conn, std::string_view sql) {
@@ -186,9 +183,67 @@ private:
     bool had_shm_;
 };
 
+// A file offered for a restore is read from a private copy of it (and of a -wal beside it), made in a
+// folder of its own that only this user can read and removed again. SQLite may rewrite or delete a -wal
+// file while it reads the database beside it (it deletes one beside a database it takes for empty), so
+// the chosen backup's folder is left exactly as it was. And the copy can be opened for writing (nothing
+// is written to it), which is what makes SQLite's integrity check test the tables' CHECK constraints:
+// on a read-only connection SQLite leaves them out, and a backup whose rows break its own constraints
+// would pass the check and then fail it as the data file. A path that is not a regular file is opened
+// where it is, read-only, for SQLite's own error.
+class PrivateCopy {
+public:
+    explicit PrivateCopy(const fs::path& file) : path_(file) {
+        std::error_code status;
+        if (!fs::is_regular_file(file, status)) return;
+        const fs::path wal = side_file(file, "-wal");
+        try {
+            std::random_device random;
+            const fs::path base = fs::temp_directory_path();
+            for (int attempt = 0; folder_.empty(); ++attempt) {
+                const fs::path folder =
+                    base / fmt::format("quorvin-restore-{:08x}{:08x}", random(), random());
+                if (fs::create_directory(folder)) {
+                    folder_ = folder;
+                } else if (attempt == 100) {
+                    throw ValidationError(fmt::format(NOT_READABLE, "no private folder could be made"));
+                }
+            }
+            fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+            path_ = folder_ / "backup.db";
+            fs::copy_file(file, path_);
+            if (exists_entry(wal)) fs::copy_file(wal, side_file(path_, "-wal"));
+        } catch (const fs::filesystem_error& error) {
+            remove();
+            throw ValidationError(fmt::format(NOT_READABLE, error.code().message()));
+        } catch (...) {
+            remove();
+            throw;
+        }
+    }
+    ~PrivateCopy() { remove(); }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    // The file to open: the copy, or the chosen file itself.
+    const fs::path& path() const { return path_; }
+    bool copied() const { return !folder_.empty(); }
+
+private:
+    void remove() noexcept {
+        if (folder_.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path path_;
+    fs::path folder_;
+};
+
 // Runs the integrity check and reads the table names in one read transaction, which stays open.
 void check_candidate(sqlite::Connection& conn) {
     std::string integrity;
+    std::string encoding;
     std::set<std::string, std::less<>> tables;
     try {
         conn.exec("BEGIN");
@@ -196,6 +251,7 @@ void check_candidate(sqlite::Connection& conn) {
             auto check = conn.prepare(INTEGRITY_CHECK_SQL);
             if (check.step()) integrity = check.column_text(0);
         }
+        encoding = pragma_text(conn, ENCODING_SQL);
         auto names = conn.prepare(TABLE_NAMES_SQL);
         while (names.step())
             tables.insert(names.column_text(0));
@@ -205,9 +261,14 @@ void check_candidate(sqlite::Connection& conn) {
     if (integrity != "ok") {
         throw ValidationError(fmt::format("The selected database failed its integrity check: {}", integrity));
     }
+    // This application writes its data files and backups in UTF-8 only. The online backup copies the
+    // encoding with the pages, and a data file turned UTF-16 under open connections breaks them.
+    if (encoding != "UTF-8") {
+        throw ValidationError(std::string(NOT_A_BACKUP));
+    }
     for (std::string_view table : REQUIRED_TABLES) {
         if (!tables.contains(table)) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
+            throw ValidationError(std::string(NOT_A_BACKUP));
         }
     }
 }
@@ -218,15 +279,12 @@ void check_candidate(sqlite::Connection& conn) {
 class Candidate {
 public:
     // Throws ValidationError when the file is not acceptable.
-    explicit Candidate(const fs::path& file) : cleanup_(file) {
-        // SQLite takes an empty file for an empty database and deletes a -wal file found beside it. An
-        // empty file holds no backup either way, and the chosen file's folder is left as it was.
-        std::error_code error;
-        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
-            throw ValidationError("The selected database is not a Quorvin Time Tracker backup.");
-        }
+    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)), cleanup_(copy_.path()) {
         try {
-            file_.emplace(file, sqlite::Connection::Mode::read_only, BUSY_TIMEOUT_MS);
+            file_.emplace(copy_.path(),
+                          copy_.copied() ? sqlite::Connection::Mode::read_write_create
+                                         : sqlite::Connection::Mode::read_only,
+                          BUSY_TIMEOUT_MS);
             check_candidate(*file_);
         } catch (const sqlite::Error& error) {
             close();
@@ -261,12 +319,22 @@ public:
     }
 
 private:
+    // An empty file holds no backup (and SQLite would take it for an empty database).
+    static const fs::path& refuse_empty(const fs::path& file) {
+        std::error_code error;
+        if (fs::is_regular_file(file, error) && fs::file_size(file, error) == 0 && !error) {
+            throw ValidationError(std::string(NOT_A_BACKUP));
+        }
+        return file;
+    }
+
     void close() noexcept {
         memory_.reset();
         file_.reset();
         cleanup_.run();
     }
 
+    PrivateCopy copy_;
     WalFileCleanup cleanup_;
     std::optional<sqlite::Connection> file_;
     std::optional<sqlite::Connection> memory_;
@@ -325,6 +393,13 @@ bool TimeTrackerDB::names_data_file(const fs::path& path) const {
         if (platform::same_path(file, own) || fs::equivalent(file, own, error)) return true;
     }
     return false;
+}
+
+std::string stamped_backup_name(std::string_view prefix, Instant now) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
+    const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(seconds));
+    return fmt::format("{}-{:%Y%m%d-%H%M%S}-{:06}.db", prefix, local, micros);
 }
 
 fs::path TimeTrackerDB::create_backup(const fs::path& destination) {
@@ -386,7 +461,7 @@ void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welc
 
 fs::path TimeTrackerDB::_take_pre_restore_backup(const fs::path& folder, bool wal) {
     fs::create_directories(folder);
-    const fs::path target = folder / pre_restore_file_name(std::chrono::system_clock::now());
+    const fs::path target = folder / stamped_backup_name("pre-restore", std::chrono::system_clock::now());
     try {
         _write_backup(target, wal);
     } catch (const sqlite::Error& error) {

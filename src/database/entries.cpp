@@ -27,6 +27,10 @@ constexpr std::string_view DELETE_ENTRY = "DELETE FROM time_entries WHERE id = ?
 
 constexpr std::string_view LARGEST_ENTRY_ID = "SELECT max(id) FROM time_entries";
 
+constexpr std::string_view ENTRY_GONE = "The selected entry no longer exists.";
+constexpr std::string_view ENTRY_CHANGED =
+    "The selected entry was changed elsewhere. Reload it and try again.";
+
 // The distinct categories, found by stepping through the category index from one value to the next
 // (one search per category) rather than reading every entry's: the window asks at start and after every
 // change. Values compare as the column does (exactly), so each distinct value is found once.
@@ -153,8 +157,12 @@ sqlite::Statement prepare_filtered(sqlite::Connection& conn,
 }
 
 std::string category_or_general(std::string_view category) {
-    std::string trimmed = trim(category);
+    std::string trimmed = storable_text(trim(category), "Category");
     return trimmed.empty() ? std::string("General") : trimmed;
+}
+
+std::string trimmed_notes(std::string_view notes) {
+    return storable_text(trim(notes), "Notes");
 }
 
 double hours_of(std::int64_t seconds) {
@@ -323,7 +331,7 @@ std::int64_t TimeTrackerDB::add_entry(const NewEntry& entry) {
         // The date is converted first so that its message wins when the hours are wrong as well.
         const std::string entry_date = parse_date(entry.entry_date);
         const std::int64_t seconds = hours_to_seconds(entry.hours);
-        const std::string notes = trim(entry.notes);
+        const std::string notes = trimmed_notes(entry.notes);
         tx.execute(INSERT_ENTRY, entry.project_id, entry_date, seconds, category, notes,
                    std::int64_t{entry.billable ? 1 : 0}, entry.started_at, entry.ended_at,
                    std::int64_t{entry.reconstructed ? 1 : 0}, entry.seed_key, now, now);
@@ -345,29 +353,49 @@ std::optional<EntryRecord> TimeTrackerDB::get_entry(std::int64_t entry_id) {
 
 void TimeTrackerDB::update_entry(std::int64_t entry_id, const EntryChanges& values) {
     const std::optional<EntryRecord> current = get_entry(entry_id);
-    if (!current) throw ValidationError("The selected entry no longer exists.");
-    const std::int64_t project_id = values.project_id.value_or(current->project_id);
-    if (!get_project(project_id)) throw ValidationError("Select a valid project.");
+    if (!current) throw ValidationError(std::string(ENTRY_GONE));
+    // Written only while it is still the row just read, which another process may replace meanwhile.
+    update_entry(version_of(*current), values);
+}
+
+void TimeTrackerDB::update_entry(const RowVersion& shown, const EntryChanges& values) {
     transaction([&](Transaction& tx) {
+        // The write lock first: nothing can change the row between the check and the write.
+        tx.begin_immediate();
+        const std::optional<EntryRecord> current = get_entry(shown.id);
+        _check_shown(current ? std::optional(version_of(*current)) : std::nullopt, shown, ENTRY_GONE,
+                     ENTRY_CHANGED);
+        const std::int64_t project_id = values.project_id.value_or(current->project_id);
+        if (!get_project(project_id)) throw ValidationError("Select a valid project.");
         const std::string entry_date = parse_date(values.entry_date.value_or(current->entry_date));
         // The current hours are a double whose shortest text converts back to the stored seconds.
         const std::int64_t seconds =
             hours_to_seconds(values.hours ? *values.hours : NumberValue(current->hours));
         const std::string category = category_or_general(values.category.value_or(current->category));
-        const std::string notes = trim(values.notes.value_or(current->notes));
+        const std::string notes = trimmed_notes(values.notes.value_or(current->notes));
         const std::int64_t billable =
             values.billable ? (*values.billable ? 1 : 0) : (current->billable != 0 ? 1 : 0);
         const std::int64_t reconstructed =
             values.reconstructed ? (*values.reconstructed ? 1 : 0) : (current->reconstructed != 0 ? 1 : 0);
         tx.execute(UPDATE_ENTRY, project_id, entry_date, seconds, category, notes, billable, reconstructed,
-                   _now(), entry_id);
+                   _now(), shown.id);
     });
 }
 
 void TimeTrackerDB::delete_entry(std::int64_t entry_id) {
     transaction([&](Transaction& tx) {
         tx.execute(DELETE_ENTRY, entry_id);
-        if (tx.connection().changes() == 0) throw ValidationError("The selected entry no longer exists.");
+        if (tx.connection().changes() == 0) throw ValidationError(std::string(ENTRY_GONE));
+    });
+}
+
+void TimeTrackerDB::delete_entry(const RowVersion& shown) {
+    transaction([&](Transaction& tx) {
+        tx.begin_immediate();
+        const std::optional<EntryRecord> current = get_entry(shown.id);
+        _check_shown(current ? std::optional(version_of(*current)) : std::nullopt, shown, ENTRY_GONE,
+                     ENTRY_CHANGED);
+        tx.execute(DELETE_ENTRY, shown.id);
     });
 }
 

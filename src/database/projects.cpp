@@ -35,6 +35,31 @@ constexpr std::string_view PROJECT_HAS_TIMER =
     "SELECT EXISTS (SELECT 1 FROM active_timer WHERE project_id = ?)";
 constexpr std::string_view DELETE_PROJECT = "DELETE FROM projects WHERE id = ?";
 
+// The fields whose texts the store refuses name them.
+constexpr std::string_view NAME_FIELD = "Project/client name";
+constexpr std::string_view REFERENCE_FIELD = "Reference";
+constexpr std::string_view NOTES_FIELD = "Project notes";
+
+constexpr std::string_view NAME_REQUIRED = "Project/client name is required.";
+constexpr std::string_view HAS_TIME_RECORDS =
+    "This project has time records. Archive it instead of deleting it.";
+constexpr std::string_view PROJECT_GONE = "The selected project no longer exists.";
+constexpr std::string_view PROJECT_CHANGED =
+    "The selected project was changed elsewhere. Reload it and try again.";
+
+// Whether an entry or the running timer refers to the project.
+bool project_referenced(TimeTrackerDB& db, std::int64_t project_id) {
+    return db.read([&](sqlite::Connection& conn) {
+        auto entries = conn.prepare(PROJECT_HAS_ENTRIES);
+        entries.bind_all(project_id);
+        const bool has_entries = entries.step() && entries.column_int64(0) != 0;
+        auto timer = conn.prepare(PROJECT_HAS_TIMER);
+        timer.bind_all(project_id);
+        const bool has_timer = timer.step() && timer.column_int64(0) != 0;
+        return has_entries || has_timer;
+    });
+}
+
 ProjectRow read_project(const sqlite::Statement& statement) {
     ProjectRow row;
     row.id = statement.column_int64(0);
@@ -73,15 +98,16 @@ std::optional<ProjectRow> TimeTrackerDB::get_project(std::int64_t project_id) {
 
 std::int64_t TimeTrackerDB::add_project(const NewProject& project) {
     const std::string name = trim(project.name);
-    if (name.empty()) throw ValidationError("Project/client name is required.");
+    if (name.empty()) throw ValidationError(std::string(NAME_REQUIRED));
+    storable_text(name, NAME_FIELD);
     const std::string now = _now();
     return transaction([&](Transaction& tx) {
         // The checks run in this order so the first bad field decides the message.
-        const std::string reference = trim(project.reference);
+        const std::string reference = storable_text(trim(project.reference), REFERENCE_FIELD);
         const std::int64_t rate_cents = money_to_cents(project.billing_rate);
         const std::string currency = normalize_currency(project.currency);
         const std::int64_t active = project.active ? 1 : 0;
-        const std::string notes = trim(project.notes);
+        const std::string notes = storable_text(trim(project.notes), NOTES_FIELD);
         tx.execute(INSERT_PROJECT, name, reference, rate_cents, currency, active, notes, now, now);
         return tx.connection().last_insert_rowid();
     });
@@ -89,37 +115,50 @@ std::int64_t TimeTrackerDB::add_project(const NewProject& project) {
 
 void TimeTrackerDB::update_project(std::int64_t project_id, const ProjectChanges& values) {
     const std::optional<ProjectRow> current = get_project(project_id);
-    if (!current) throw ValidationError("The selected project no longer exists.");
-    const std::string name = trim(values.name.value_or(current->name));
-    if (name.empty()) throw ValidationError("Project/client name is required.");
+    if (!current) throw ValidationError(std::string(PROJECT_GONE));
+    // Written only while it is still the row just read, which another process may replace meanwhile.
+    update_project(version_of(*current), values);
+}
+
+void TimeTrackerDB::update_project(const RowVersion& shown, const ProjectChanges& values) {
     transaction([&](Transaction& tx) {
+        // The write lock first: nothing can change the row between the check and the write.
+        tx.begin_immediate();
+        const std::optional<ProjectRow> current = get_project(shown.id);
+        _check_shown(current ? std::optional(version_of(*current)) : std::nullopt, shown, PROJECT_GONE,
+                     PROJECT_CHANGED);
+        const std::string name = trim(values.name.value_or(current->name));
+        if (name.empty()) throw ValidationError(std::string(NAME_REQUIRED));
+        storable_text(name, NAME_FIELD);
         // Every field is checked and written again, also those not given: an archive or reactivation
         // thereby cleans up a currency stored in lower case, and refuses one that is not valid.
-        const std::string reference = trim(values.reference.value_or(current->reference));
+        const std::string reference =
+            storable_text(trim(values.reference.value_or(current->reference)), REFERENCE_FIELD);
         // The stored rate comes back through its double, whose shortest text gives the same cents.
         const std::int64_t rate_cents =
             money_to_cents(values.billing_rate ? *values.billing_rate : NumberValue(current->billing_rate));
         const std::string currency = normalize_currency(values.currency.value_or(current->currency));
         const std::int64_t active = values.active ? (*values.active ? 1 : 0) : (current->active != 0 ? 1 : 0);
-        const std::string notes = trim(values.notes.value_or(current->notes));
-        tx.execute(UPDATE_PROJECT, name, reference, rate_cents, currency, active, notes, _now(), project_id);
+        const std::string notes = storable_text(trim(values.notes.value_or(current->notes)), NOTES_FIELD);
+        tx.execute(UPDATE_PROJECT, name, reference, rate_cents, currency, active, notes, _now(), shown.id);
     });
 }
 
 void TimeTrackerDB::delete_project(std::int64_t project_id) {
-    const bool referenced = read([&](sqlite::Connection& conn) {
-        auto entries = conn.prepare(PROJECT_HAS_ENTRIES);
-        entries.bind_all(project_id);
-        const bool has_entries = entries.step() && entries.column_int64(0) != 0;
-        auto timer = conn.prepare(PROJECT_HAS_TIMER);
-        timer.bind_all(project_id);
-        const bool has_timer = timer.step() && timer.column_int64(0) != 0;
-        return has_entries || has_timer;
-    });
-    if (referenced)
-        throw ValidationError("This project has time records. Archive it instead of deleting it.");
+    if (project_referenced(*this, project_id)) throw ValidationError(std::string(HAS_TIME_RECORDS));
     // Time recorded by another process in between makes the reference refuse the deletion.
     transaction([&](Transaction& tx) { tx.execute(DELETE_PROJECT, project_id); });
+}
+
+void TimeTrackerDB::delete_project(const RowVersion& shown) {
+    transaction([&](Transaction& tx) {
+        tx.begin_immediate();
+        const std::optional<ProjectRow> current = get_project(shown.id);
+        if (!current) return;  // deleted already, as a missing id always is
+        _check_shown(version_of(*current), shown, PROJECT_GONE, PROJECT_CHANGED);
+        if (project_referenced(*this, shown.id)) throw ValidationError(std::string(HAS_TIME_RECORDS));
+        tx.execute(DELETE_PROJECT, shown.id);
+    });
 }
 
 }  // namespace quorvin

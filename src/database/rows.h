@@ -116,6 +116,23 @@ struct EntryChanges {
     std::optional<bool> reconstructed;
 };
 
+// What a window showed of a project or an entry: its id, the time stamps of its creation and of its
+// last change, and a digest of its other columns (time stamps count whole seconds; the digest tells two
+// versions of one second apart). Ids of deleted rows are given out again and other processes change
+// rows, so a change or deletion made from a window reaches the row only while it still has this version.
+struct RowVersion {
+    std::int64_t id = 0;
+    std::string created_at;
+    std::string updated_at;
+    std::uint64_t content = 0;
+    bool operator==(const RowVersion&) const = default;
+};
+
+RowVersion version_of(const ProjectRow& row);
+RowVersion version_of(const EntryRecord& row);
+// The same version as the entry's record gives.
+RowVersion version_of(const EntryRow& row);
+
 // The five optional filter values of query_entries and totals. Empty texts and a project id of 0
 // count as not given.
 struct EntryFilter {

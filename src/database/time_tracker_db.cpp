@@ -1,6 +1,8 @@
 // The store object: construction, connection settings, closing, the transaction scope and schema.
 #include "database/time_tracker_db.h"
 
+#include "database/time_stamps.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -201,6 +203,14 @@ std::string TimeTrackerDB::_now() {
     return format_utc_timestamp(std::chrono::system_clock::now());
 }
 
+void TimeTrackerDB::_check_shown(const std::optional<RowVersion>& current, const RowVersion& shown,
+                                 std::string_view gone, std::string_view changed) {
+    if (!current || current->created_at != shown.created_at) throw ValidationError(std::string(gone));
+    if (current->updated_at != shown.updated_at || current->content != shown.content) {
+        throw ValidationError(std::string(changed));
+    }
+}
+
 void TimeTrackerDB::_raise_wrapped(const sqlite::Error& error) {
     throw DatabaseError(fmt::format("The database operation failed: {}", error.what()));
 }
@@ -274,6 +284,22 @@ std::optional<Instant> parse_timestamp(std::string_view text) {
     const auto local = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
                        std::chrono::seconds(second);
     return std::chrono::time_point_cast<Instant::duration>(local - offset + fraction);
+}
+
+std::optional<std::string> local_date_of(Instant instant) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
+    // Neither call need look at the time zone again by itself; a changed zone must count.
+    std::tm local{};
+#ifdef _WIN32
+    _tzset();
+    const bool converted = localtime_s(&local, &seconds) == 0;
+#else
+    tzset();
+    const bool converted = localtime_r(&seconds, &local) != nullptr;
+#endif
+    if (!converted) return std::nullopt;
+    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 }  // namespace quorvin

@@ -115,12 +115,22 @@ public:
     std::int64_t add_project(const NewProject& project);
     void update_project(std::int64_t project_id, const ProjectChanges& values);
     void delete_project(std::int64_t project_id);
+    // The same for the project a window showed: "The selected project no longer exists." when another
+    // project has taken its id, "The selected project was changed elsewhere. Reload it and try again."
+    // when it changed since; either way nothing is written. Deleting one that is gone does nothing.
+    void update_project(const RowVersion& shown, const ProjectChanges& values);
+    void delete_project(const RowVersion& shown);
 
     // Time entries
     std::int64_t add_entry(const NewEntry& entry);
     std::optional<EntryRecord> get_entry(std::int64_t entry_id);
     void update_entry(std::int64_t entry_id, const EntryChanges& values);
     void delete_entry(std::int64_t entry_id);
+    // The same for the entry a window showed: "The selected entry no longer exists." when it is gone or
+    // another entry has taken its id, "The selected entry was changed elsewhere. Reload it and try
+    // again." when it changed since; either way nothing is written.
+    void update_entry(const RowVersion& shown, const EntryChanges& values);
+    void delete_entry(const RowVersion& shown);
     std::vector<EntryRow> query_entries(const EntryFilter& filter = {});
     // The rows of query_entries, in its order, handed to `take` a batch of at most `batch_rows` at a time
     // (`take` may move from them); a batch's rows are gone once `take` returns, so that a reader of many
@@ -178,6 +188,10 @@ private:
     std::filesystem::path _take_pre_restore_backup(const std::filesystem::path& folder, bool wal);
     // Removes what a restore that was cut short left beside the data file.
     void _remove_unfinished_restore_files() noexcept;
+    // ValidationError `gone` when the row with the shown id (`current`, as it is now) is absent or is
+    // another row (created at another time), `changed` when it was changed since it was shown.
+    static void _check_shown(const std::optional<RowVersion>& current, const RowVersion& shown,
+                             std::string_view gone, std::string_view changed);
 
     std::filesystem::path path_;
     std::unique_ptr<sqlite::Connection> conn_;

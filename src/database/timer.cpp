@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "database/time_stamps.h"
 #include "database/time_tracker_db.h"
 
 namespace quorvin {
@@ -43,24 +44,6 @@ std::int64_t whole_seconds_between(Instant from, Instant to) {
         "The running timer's start time \"{}\" cannot be read; the timer cannot be stopped.", started_at));
 }
 
-// The calendar date of an instant in the computer's time zone, YYYY-MM-DD; nullopt when the instant lies
-// outside what the local calendar can show.
-std::optional<std::string> local_date_of(Instant instant) {
-    const std::time_t seconds =
-        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
-    // Neither call need look at the time zone again by itself; a changed zone must count.
-    std::tm local{};
-#ifdef _WIN32
-    _tzset();
-    const bool converted = localtime_s(&local, &seconds) == 0;
-#else
-    tzset();
-    const bool converted = localtime_r(&seconds, &local) != nullptr;
-#endif
-    if (!converted) return std::nullopt;
-    return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 }  // namespace
 
 void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> now) {
@@ -76,10 +59,10 @@ void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> 
             running = exists.step() && exists.column_int64(0) != 0;
         }
         if (running) throw ValidationError("A timer is already running. Stop it before starting another.");
-        const std::string category = trim(timer.category);
+        const std::string category = storable_text(trim(timer.category), "Category");
         tx.execute(INSERT_TIMER, timer.project_id, started_at,
-                   category.empty() ? std::string("General") : category, trim(timer.notes),
-                   std::int64_t{timer.billable ? 1 : 0});
+                   category.empty() ? std::string("General") : category,
+                   storable_text(trim(timer.notes), "Notes"), std::int64_t{timer.billable ? 1 : 0});
     });
 }
 

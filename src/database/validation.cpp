@@ -189,6 +189,21 @@ bool is_trim_space(char32_t c) noexcept {
            c == 0x3000;
 }
 
+std::string storable_text(std::string text, std::string_view field) {
+    if (text.find('\0') != std::string::npos) {
+        throw ValidationError(std::string(field) + " cannot contain the character NUL (U+0000).");
+    }
+    // Every byte that does not continue a UTF-8 sequence begins a character.
+    std::size_t characters = 0;
+    for (const char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++characters;
+    }
+    if (characters > MAX_TEXT_CHARACTERS) {
+        throw ValidationError(std::string(field) + " is too long: at most 100,000 characters can be stored.");
+    }
+    return text;
+}
+
 std::string trim(std::string_view text) {
     return trim_by(text, is_trim_space);
 }

@@ -1,6 +1,7 @@
 // Conversion and validation of what the user typed into the values the data file holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,16 @@ private:
 std::string trim(std::string_view text);
 // True for the code points that trim() removes.
 bool is_trim_space(char32_t c) noexcept;
+
+// The most characters (code points) that one text of the store may hold: far more than any name,
+// category or note needs, few enough that every list, report and export of it stays quick.
+inline constexpr std::size_t MAX_TEXT_CHARACTERS = 100'000;
+
+// Gives back a text that the store can keep as it is. ValidationError "{field} cannot contain the
+// character NUL (U+0000)." for one that holds it, which readers of the data file and of exports take for
+// the end of the text, and "{field} is too long: at most 100,000 characters can be stored." for one of
+// more than MAX_TEXT_CHARACTERS.
+std::string storable_text(std::string text, std::string_view field);
 
 // A date in one of the six ISO 8601 forms, given as YYYY-MM-DD.
 // ValidationError "Enter a valid date in YYYY-MM-DD format." otherwise.

@@ -34,7 +34,7 @@ const Decimal& seconds_cents_per_unit() {
     return value;
 }
 
-Decimal hours_of(std::int64_t seconds) {
+Decimal hours_of(int128_t seconds) {
     return Decimal(seconds) / seconds_per_hour();
 }
 
@@ -95,10 +95,12 @@ struct GroupKeyEqual {
     }
 };
 
+// Seconds add up in 128 bits, as the totals do: two durations near the largest that can be stored
+// already overflow 64 bits.
 struct Group {
     GroupKey key;
-    std::int64_t seconds = 0;
-    std::int64_t billable_seconds = 0;
+    int128_t seconds = 0;
+    int128_t billable_seconds = 0;
     Decimal amount;
     std::int64_t count = 0;
 };
@@ -239,6 +241,17 @@ std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::strin
     std::vector<ReportRow> report;
     builder.finish([&](ReportRow&& row) { report.push_back(std::move(row)); });
     return report;
+}
+
+std::string amounts_text(const std::map<std::string, Decimal>& amounts) {
+    if (amounts.empty()) return "No billable amount";
+    std::string text;
+    // std::map keeps the codes in plain character order.
+    for (const auto& [code, amount] : amounts) {
+        if (!text.empty()) text += " | ";
+        text += code + " " + amount.to_fixed(2, Rounding::half_even, true);
+    }
+    return text;
 }
 
 }  // namespace quorvin

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,5 +75,9 @@ private:
 // before any row is read. Grouped rows are split by currency and ordered by label, then currency, by
 // code point.
 std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::string_view group_by = "Detailed");
+
+// The amounts text: "{code} {amount}" per currency in code order, two decimals with a comma between
+// thousands, joined by " | "; "No billable amount" when there is none.
+std::string amounts_text(const std::map<std::string, Decimal>& amounts);
 
 }  // namespace quorvin

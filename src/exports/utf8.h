@@ -14,6 +14,9 @@ inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 // surrogates and values above U+10FFFF included) becomes one REPLACEMENT_CHARACTER.
 void decode_utf8(std::string_view text, std::u32string& out);
 
+// True when every byte of `text` belongs to a well-formed UTF-8 sequence.
+bool is_valid_utf8(std::string_view text);
+
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -17,7 +17,7 @@ namespace {
 
 enum class Action { help, database, smoke_test, quick_start, quick_stop, context };
 
-struct OptionSpec {
+struct OptionInfo {
     Action action;
     std::string_view invocation;  // as the help lists it
     std::string_view name;        // as error messages name it
@@ -26,7 +26,7 @@ struct OptionSpec {
 };
 
 // In the order of the help; the usage line groups the two quick options.
-constexpr std::array<OptionSpec, 6> OPTIONS = {{
+constexpr std::array<OptionInfo, 6> OPTIONS = {{
     {Action::help, "-h, --help", "-h/--help", false, "show this help message and exit"},
     {Action::database, "--database DATABASE", "--database", true, "Use an alternate database file"},
     {Action::smoke_test, "--smoke-test", "--smoke-test", false, "Open briefly and exit"},
@@ -57,9 +57,9 @@ constexpr std::array<std::string_view, 5> USAGE_PARTS = {"[-h]", "[--database DA
                                                          "[--quick-start | --quick-stop]",
                                                          "[--context CONTEXT]"};
 
-const OptionSpec& spec_of(Action action) {
+const OptionInfo& option_of(Action action) {
     return *std::find_if(OPTIONS.begin(), OPTIONS.end(),
-                         [&](const OptionSpec& o) { return o.action == action; });
+                         [&](const OptionInfo& o) { return o.action == action; });
 }
 
 std::optional<Action> exact_option(std::string_view text) {
@@ -387,7 +387,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args) {
                 const Action other = action == Action::quick_start ? Action::quick_stop : Action::quick_start;
                 if (seen_quick.contains(other)) {
                     return CommandLineError{fmt::format("argument {}: not allowed with argument {}",
-                                                        spec_of(action).name, spec_of(other).name)};
+                                                        option_of(action).name, option_of(other).name)};
                 }
                 seen_quick.insert(action);
                 (action == Action::quick_start ? options.quick_start : options.quick_stop) = true;
@@ -412,11 +412,12 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args) {
         std::vector<std::pair<Action, std::optional<std::string>>> actions;
         std::size_t next = i + 1;
         while (true) {
-            const OptionSpec& spec = spec_of(action);
+            const OptionInfo& option = option_of(action);
             if (!explicit_value) {
-                if (spec.takes_value) {
+                if (option.takes_value) {
                     if (next >= args.size() || classified[next].kind != Kind::positional) {
-                        return CommandLineError{fmt::format("argument {}: expected one argument", spec.name)};
+                        return CommandLineError{
+                            fmt::format("argument {}: expected one argument", option.name)};
                     }
                     actions.emplace_back(action, args[next]);
                     ++next;
@@ -425,7 +426,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args) {
                 }
                 break;
             }
-            if (spec.takes_value) {
+            if (option.takes_value) {
                 actions.emplace_back(action, explicit_value);
                 break;
             }
@@ -436,7 +437,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args) {
                 const auto glued_action = exact_option(glued);
                 if (!glued_action) {
                     return CommandLineError{fmt::format("argument {}: ignored explicit argument {}",
-                                                        spec.name, python_repr(*explicit_value))};
+                                                        option.name, python_repr(*explicit_value))};
                 }
                 action = *glued_action;
                 option_string = glued;
@@ -444,7 +445,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args) {
                     explicit_value->size() > 1 ? std::optional(explicit_value->substr(1)) : std::nullopt;
                 continue;
             }
-            return CommandLineError{fmt::format("argument {}: ignored explicit argument {}", spec.name,
+            return CommandLineError{fmt::format("argument {}: ignored explicit argument {}", option.name,
                                                 python_repr(*explicit_value))};
         }
         for (const auto& [taken, value] : actions) {

@@ -19,13 +19,6 @@ namespace quorvin {
 
 namespace {
 
-// The option's path when non-empty, else QUORVIN_TIME_TRACKER_DB or the default data file. Paths
-// are used as given; only the default creates the data folder.
-std::filesystem::path chosen_data_file(const std::optional<std::string>& db_path) {
-    if (db_path && !db_path->empty()) return path_from_utf8(*db_path);
-    return database_path();
-}
-
 std::string message_of(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -72,7 +65,7 @@ int run(const RunOptions& options, const FrontEnd& front_end) {
     // stream only.
     std::filesystem::path data_file;
     try {
-        data_file = chosen_data_file(options.db_path);
+        data_file = chosen_database_path(options.db_path);
     } catch (...) {
         std::cerr << fmt::format("Quorvin Time Tracker could not create its data folder: {}\n",
                                  message_of(std::current_exception()))

@@ -37,4 +37,9 @@ std::filesystem::path database_path() {
     return app_data_dir() / std::string(DATABASE_FILE_NAME);
 }
 
+std::filesystem::path chosen_database_path(const std::optional<std::string>& option) {
+    if (option && !option->empty()) return path_from_utf8(*option);
+    return database_path();
+}
+
 }  // namespace quorvin

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvin {
@@ -20,5 +22,8 @@ std::filesystem::path export_dir();
 // The data file to use when no --database is given: QUORVIN_TIME_TRACKER_DB when non-empty,
 // otherwise the default file in the data folder (which is then created).
 std::filesystem::path database_path();
+// The data file of a process: `option` (the --database value) when it is a non-empty UTF-8 path, used as
+// given; otherwise database_path(), which does not even look at the environment when the option is given.
+std::filesystem::path chosen_database_path(const std::optional<std::string>& option);
 
 }  // namespace quorvin

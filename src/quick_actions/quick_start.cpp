@@ -26,8 +26,13 @@
 #include "database/validation.h"
 #include "paths/paths.h"
 #include "ui/accessibility.h"
+#include "ui/category_completion.h"
+#include "ui/field_focus.h"
+#include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
+#include "ui/timer_choice.h"
 
 namespace quorvin {
 
@@ -37,11 +42,6 @@ namespace {
 constexpr int BUTTON_GAP = 5;
 
 }  // namespace
-
-std::string format_elapsed(std::int64_t seconds) {
-    const std::int64_t total = std::max<std::int64_t>(0, seconds);
-    return fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60);
-}
 
 std::string normalize_context(const std::optional<std::string>& value) {
     std::string text = trim(value.value_or(""));
@@ -132,18 +132,23 @@ void QuickStartDialog::build_content(const std::string& context_path) {
     field_row(QStringLiteral("Project"), project, Qt::AlignLeft | Qt::AlignVCenter);
 
     category = new QLineEdit(QStringLiteral("General"));
+    take_whole_texts({category});
+    offer_categories(category, qs_list(db.categories()));
     field_row(QStringLiteral("Category"), category, Qt::AlignLeft | Qt::AlignVCenter);
 
-    notes = new QPlainTextEdit;
+    notes = new NotesEdit;
     notes->setFont(ui_font(9));
     notes->setWordWrapMode(QTextOption::WordWrap);
-    notes->setTabChangesFocus(true);
     const int frame = notes->frameWidth() * 2 + static_cast<int>(notes->document()->documentMargin() * 2);
     // Five lines at least; the notes take whatever height the fixed-height window has left over, so
     // that no empty band stays at the bottom.
     notes->setMinimumHeight(notes->fontMetrics().lineSpacing() * 5 + frame);
     notes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (!context_path.empty()) notes->setPlainText(QStringLiteral("Working on: %1").arg(qs(context_path)));
+    if (!context_path.empty()) {
+        context_notes_ = "Working on: " + context_path;
+        notes->setPlainText(qs(context_notes_));
+        shown_context_notes_ = notes->toPlainText();
+    }
     const int notes_row = row + 1;  // after the space above it
     field_row(QStringLiteral("Notes"), notes, Qt::AlignLeft | Qt::AlignTop);
     grid->setRowStretch(notes_row, 1);
@@ -192,10 +197,13 @@ void QuickStartDialog::start_timer() {
         if (!project_id) throw ValidationError("Select a project.");
         db.start_timer({.project_id = *project_id,
                         .category = utf8(category->text()),
-                        .notes = trim(utf8(notes->toPlainText())),
+                        .notes = trim(_typed_notes()),
                         .billable = billable->isChecked()});
+        // The main window's timer bar offers these choices at its next start.
+        remember_timer_choice(db, *project_id, utf8(category->text()), billable->isChecked());
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));
+        focus_field(field_of(error.what(), {{project, field_messages::PROJECT}}));
         return;
     } catch (const DatabaseError& error) {
         dialogs.error(this, QStringLiteral("Could not start timer"), qs(error.what()));
@@ -204,6 +212,14 @@ void QuickStartDialog::start_timer() {
     dialogs.information(this, QStringLiteral("Timer started"),
                         QStringLiteral("Timer started for %1.").arg(qs(project_name_from_label(label))));
     close();
+}
+
+std::string QuickStartDialog::_typed_notes() const {
+    const QString typed = notes->toPlainText();
+    // The field shows a carriage return in the path as a line break (and a no-break space as a space):
+    // notes left as they were put in are the path as it came.
+    if (!context_notes_.empty() && typed == shown_context_notes_) return context_notes_;
+    return utf8(typed);
 }
 
 void QuickStartDialog::_bring_to_front() {

@@ -6,8 +6,10 @@
 #include <string>
 
 #include <QDialog>
+#include <QString>
 
 #include "database/time_tracker_db.h"
+#include "quick_actions/timer_actions.h"
 #include "ui/dialogs.h"
 #include "ui/project_labels.h"
 
@@ -18,9 +20,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvin {
-
-// Seconds as HH:MM:SS, each part at least two digits, hours unbounded; a negative count is 0.
-std::string format_elapsed(std::int64_t seconds);
 
 // The context path of a --context value: trimmed and unquoted, empty for an unreplaced shell
 // placeholder (%1, %V, %v), otherwise made absolute with links resolved as far as the path exists.
@@ -65,6 +64,11 @@ protected:
 
 private:
     void build_content(const std::string& context_path);
+    // The notes to store: as typed, or exactly as put in from the context while left untouched.
+    std::string _typed_notes() const;
+
+    std::string context_notes_;    // "Working on: {context}" as put into the notes, or empty
+    QString shown_context_notes_;  // what the notes field made of it
     void check_opening_conditions();
 };
 

@@ -11,20 +11,6 @@
 
 namespace quorvin {
 
-QuickStopResult stop_active_timer(TimeTrackerDB& db, std::optional<Instant> now) {
-    // One instant for both calls, so the question's elapsed time and the saved one agree.
-    const Instant at = now.value_or(std::chrono::system_clock::now());
-    const std::optional<TimerRecord> timer = db.active_timer(at);
-    if (!timer) throw ValidationError("There is no active timer to stop.");
-    const std::int64_t entry_id = db.stop_timer(at);
-    const std::optional<EntryRecord> entry = db.get_entry(entry_id);
-    if (!entry) throw DatabaseError("The timer stopped, but the saved entry could not be reloaded.");
-    return {.entry_id = entry_id,
-            .project_name = timer->project_name,
-            .elapsed_seconds = entry->duration_seconds,
-            .category = entry->category};
-}
-
 int run_quick_stop(TimeTrackerDB& db, Dialogs& dialogs) {
     // A hidden owner for the boxes, so the process shows nothing else.
     QWidget owner;

@@ -23,9 +23,17 @@ public:
 
     // Width for this many average characters of the list's font, as a minimum.
     void set_width_chars(int chars);
+    // In a narrow window the list may give up width down to room for this many digits; the text
+    // then shows its beginning.
+    void set_least_width_chars(int chars);
+
+    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int least_chars_ = 0;
 };
 
 }  // namespace quorvin

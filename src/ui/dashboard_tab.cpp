@@ -11,6 +11,7 @@
 
 #include "ui/entry_table_model.h"
 #include "ui/fitted_label.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -56,6 +57,13 @@ void TimeTrackerApp::_build_dashboard() {
                                               {QStringLiteral("notes"), QStringLiteral("Notes"), 360}});
     recent_tree->set_model(new EntryTableModel(recent_tree->model()->columns()));
     recent_tree->view()->setAccessibleName(QStringLiteral("Recent activity"));
+    // A recent entry opens for editing as it does in Time entries.
+    const auto open_recent = [this] {
+        if (const std::optional<std::int64_t> id = _selected_id(recent_tree, QStringLiteral("time entry")))
+            _open_entry_dialog(id);
+    };
+    connect(recent_tree, &TableView::double_clicked, this, open_recent);
+    bind_row_keys(recent_tree, open_recent, {});
     page->addWidget(recent_tree, 1);
 }
 
@@ -111,12 +119,7 @@ void TimeTrackerApp::refresh_dashboard() {
 }
 
 QString TimeTrackerApp::format_amounts(const std::map<std::string, Decimal>& amounts) {
-    if (amounts.empty()) return QStringLiteral("No billable amount");
-    QStringList parts;
-    // std::map keeps the codes in plain character order.
-    for (const auto& [code, amount] : amounts)
-        parts << qs(code + " " + amount.to_fixed(2, Rounding::half_even, true));
-    return parts.join(QStringLiteral(" | "));
+    return qs(amounts_text(amounts));
 }
 
 }  // namespace quorvin

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 
 namespace quorvin {
 
@@ -23,6 +26,31 @@ QString initial_path(const FileDialogOptions& options) {
 std::optional<QString> chosen(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return path;
+}
+
+// Qt's own file dialog opens at a size that clips long names and the date column. Open it with
+// the details of each file in view and room for them; a platform's native dialog ignores this.
+void size_file_dialog(QFileDialog& dialog, QWidget* owner) {
+    dialog.setViewMode(QFileDialog::Detail);
+    QSize size(FILE_DIALOG_WIDTH, FILE_DIALOG_HEIGHT);
+    const QScreen* screen = owner != nullptr ? owner->screen() : dialog.screen();
+    if (screen != nullptr) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // The name takes what the size, type and date columns leave; those fit their texts.
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+}
+
+std::optional<QString> run_file_dialog(QFileDialog& dialog, QWidget* owner) {
+    size_file_dialog(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::nullopt : chosen(files.first());
 }
 
 }  // namespace
@@ -52,9 +80,15 @@ void QtDialogs::error(QWidget* owner, const QString& title, const QString& text)
     QMessageBox::critical(owner, title, text);
 }
 
-bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
-    return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                           const QuestionOptions& options) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(options.default_answer == QuestionOptions::Answer::no ? QMessageBox::No
+                                                                               : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    // Shown at once, under the question: a detail hidden behind a button is one nobody reads.
+    if (!options.details.isEmpty()) box.setInformativeText(options.details);
+    return box.exec() == QMessageBox::Yes;
 }
 
 int QtDialogs::choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
@@ -77,8 +111,10 @@ int QtDialogs::choose(QWidget* owner, const QString& title, const QString& text,
 
 std::optional<QString> QtDialogs::open_file(QWidget* owner, const QString& title,
                                             const FileDialogOptions& options) {
-    return chosen(QFileDialog::getOpenFileName(owner, title, initial_path(options),
-                                               file_dialog_filter(options.file_types)));
+    QFileDialog dialog(owner, title, initial_path(options), file_dialog_filter(options.file_types));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return run_file_dialog(dialog, owner);
 }
 
 std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title,
@@ -91,9 +127,7 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
     if (!options.initial_file.isEmpty()) dialog.selectFile(options.initial_file);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? std::nullopt : chosen(files.first());
+    return run_file_dialog(dialog, owner);
 }
 
 Dialogs& qt_dialogs() {

@@ -25,6 +25,14 @@ struct FileDialogOptions {
     std::vector<FileType> file_types;
 };
 
+// How a yes/no question is put: which answer Return gives, and a second text under the question
+// (for example the file it concerns).
+struct QuestionOptions {
+    enum class Answer { yes, no };
+    Answer default_answer = Answer::yes;
+    QString details;
+};
+
 // Windows never call QMessageBox or QFileDialog themselves: they go through this interface,
 // so tests can script the answers and read every title and text. An owner of nullptr makes the
 // box ownerless.
@@ -35,8 +43,10 @@ public:
     virtual void information(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
-    // True only when the user answered yes.
-    virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) = 0;
+    // True only when the user answered yes. Questions that destroy or replace data answer no to
+    // Return (`default_answer`).
+    virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                            const QuestionOptions& options = {}) = 0;
     // A question answered by one of `buttons`, given in their order from left to right: the index of
     // the button pressed. Enter presses `default_button`; Escape or closing the box gives
     // `escape_button`.
@@ -49,13 +59,19 @@ public:
                                              const FileDialogOptions& options) = 0;
 };
 
+// The size at which Qt's own file dialog opens (within 90 % of the screen): enough for long names,
+// sizes, types and dates side by side.
+inline constexpr int FILE_DIALOG_WIDTH = 940;
+inline constexpr int FILE_DIALOG_HEIGHT = 560;
+
 // The real boxes and file dialogs of Qt.
 class QtDialogs final : public Dialogs {
 public:
     void information(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    const QuestionOptions& options = {}) override;
     int choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
                int default_button, int escape_button) override;
     std::optional<QString> open_file(QWidget* owner, const QString& title,

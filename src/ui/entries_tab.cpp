@@ -12,19 +12,27 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "database/validation.h"
 #include "ui/accessibility.h"
 #include "ui/background_reads.h"
 #include "ui/busy_indicator.h"
 #include "ui/choice_list.h"
+#include "ui/date_field.h"
+#include "ui/date_presets.h"
 #include "ui/entry_dialog.h"
 #include "ui/entry_table_model.h"
 #include "ui/entry_table_text.h"
+#include "ui/field_focus.h"
+#include "ui/fitted_label.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -32,7 +40,10 @@ namespace quorvin {
 
 namespace {
 
-constexpr int DATE_FIELD_CHARS = 11;
+// What the billable list keeps in the smallest window: room for "Non-billable". The project and
+// category lists give up more: their names show their beginning.
+constexpr int LEAST_FILTER_CHARS = 9;
+constexpr int LEAST_NAME_FILTER_CHARS = 7;
 // The table's cell padding on both sides and a little air, so that a fitted text is not elided.
 constexpr int SOURCE_TEXT_PADDING = 14;
 
@@ -77,12 +88,35 @@ EntryList read_entry_list(TimeTrackerDB& store, const EntryFilter& filter) {
     return list;
 }
 
-QLineEdit* date_field() {
-    auto* field = new QLineEdit;
-    const QFontMetrics metrics(ui_font(9));
-    // Eleven digits' width plus the frame and text margins of the line edit.
-    field->setFixedWidth(metrics.horizontalAdvance(QLatin1Char('0')) * DATE_FIELD_CHARS + 12);
-    return field;
+// Selects the saved entry's row and scrolls to it; an entry the filters leave out is named in the
+// status line instead, so a save never seems to have vanished.
+void show_saved_entry(TimeTrackerApp& app, std::int64_t id) {
+    const QString key = QString::number(id);
+    if (app.recent_tree->select_key(key))
+        app.recent_tree->view()->scrollTo(app.recent_tree->view()->currentIndex());
+    if (app.entries_tree->select_key(key)) {
+        app.entries_tree->view()->scrollTo(app.entries_tree->view()->currentIndex());
+        return;
+    }
+    const std::optional<EntryRecord> entry = app.db.get_entry(id);
+    if (!entry) return;
+    const auto bound = [](const QLineEdit* field) -> std::optional<std::string> {
+        if (field->text().trimmed().isEmpty()) return std::nullopt;
+        try {
+            return parse_date(utf8(field->text()));
+        } catch (const ValidationError&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<std::string> from = bound(app.entry_from_edit);
+    const std::optional<std::string> to = bound(app.entry_to_edit);
+    if ((from && entry->entry_date < *from) || (to && entry->entry_date > *to)) {
+        app.set_status(QStringLiteral("Entry %1 saved for %2, outside the dates shown")
+                           .arg(QString::number(id), qs(entry->entry_date)));
+    } else if (!app.background_reads->busy(BackgroundReads::Kind::entries)) {
+        // (A large file's entries are still being read: the row may yet come.)
+        app.set_status(QStringLiteral("Entry %1 saved; the filters shown leave it out").arg(id));
+    }
 }
 
 }  // namespace
@@ -106,13 +140,24 @@ void TimeTrackerApp::_build_entries() {
     entry_week_radio->setChecked(true);
     connect(new ViewChoice(view_group), &ViewChoice::chosen, this, &TimeTrackerApp::_set_entry_dates);
 
-    entry_from_edit = date_field();
-    entry_to_edit = date_field();
+    entry_from_edit = make_date_filter_field();
+    entry_to_edit = make_date_filter_field();
+    entry_presets_button =
+        date_presets_button(QStringLiteral("More"),
+                            {DatePreset::yesterday, DatePreset::last_week, DatePreset::this_month,
+                             DatePreset::last_month, DatePreset::this_year, DatePreset::all},
+                            [this](DatePreset preset) { _set_entry_preset(preset); });
+    toolbar->addWidget(entry_presets_button);
+    // Dates chosen by hand are the Custom view's.
+    for (DateField* field : {entry_from_edit, entry_to_edit}) {
+        connect(field, &DateField::changed_by_user, this, [this] { entry_custom_radio->setChecked(true); });
+        bind_return(field, [this] { refresh_entries(); });
+    }
     auto* from_label = new QLabel(QStringLiteral("From"));
     label_field(from_label, entry_from_edit);
     auto* to_label = new QLabel(QStringLiteral("To"));
     label_field(to_label, entry_to_edit);
-    toolbar->addSpacing(12);
+    toolbar->addSpacing(8);
     toolbar->addWidget(from_label);
     toolbar->addSpacing(4);
     toolbar->addWidget(entry_from_edit);
@@ -128,11 +173,15 @@ void TimeTrackerApp::_build_entries() {
     entry_category_combo->setAccessibleName(QStringLiteral("Category filter"));
     entry_billable_combo = new ChoiceList;
     entry_billable_combo->set_width_chars(11);
+    // The toolbar fills the page at the smallest window; there the lists give up width first.
+    for (ChoiceList* filter : {entry_project_combo, entry_category_combo})
+        filter->set_least_width_chars(LEAST_NAME_FILTER_CHARS);
+    entry_billable_combo->set_least_width_chars(LEAST_FILTER_CHARS);
     entry_billable_combo->setAccessibleName(QStringLiteral("Billable filter"));
     entry_billable_combo->set_choices(
         {QStringLiteral("All time"), QStringLiteral("Billable"), QStringLiteral("Non-billable")});
     entry_billable_combo->set_text(QStringLiteral("All time"));
-    toolbar->addSpacing(10);
+    toolbar->addSpacing(8);
     toolbar->addWidget(entry_project_combo);
     toolbar->addSpacing(6);
     toolbar->addWidget(entry_category_combo);
@@ -168,7 +217,9 @@ void TimeTrackerApp::_build_entries() {
     entries_busy = new BusyIndicator(QStringLiteral("Loading entries..."));
     actions->addWidget(entries_busy);
     actions->addSpacing(10);
-    entry_summary = new QLabel;
+    // Drawn smaller rather than cut when the row is short of room (a narrow window during a long read).
+    entry_summary = new FittedLabel();
+    entry_summary->set_smallest_point_size(FittedLabel::SUMMARY_MIN_POINT_SIZE);
     set_style_class(entry_summary, "Muted.TLabel");
     actions->addWidget(entry_summary);
     page->addLayout(actions);
@@ -191,6 +242,8 @@ void TimeTrackerApp::_build_entries() {
     entries_tree->view()->setAccessibleName(QStringLiteral("Time entries"));
     // Also below the last row: edit_entry works on the selected row, if any.
     connect(entries_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_entry);
+    bind_row_keys(
+        entries_tree, [this] { edit_entry(); }, [this] { delete_entry(); });
     page->addWidget(entries_tree, 1);
 
     // While a long read runs, the controls that would start another one wait for it.
@@ -213,18 +266,21 @@ QString TimeTrackerApp::entry_view() const {
 }
 
 void TimeTrackerApp::_set_entry_dates() {
-    const QDate today = this->today();
     const QString view = entry_view();
-    QDate from;
     if (view == QLatin1String("Today")) {
-        from = today;
+        set_date_range(entry_from_edit, entry_to_edit, DatePreset::today, today());
     } else if (view == QLatin1String("Week")) {
-        from = _week_start(today);
+        set_date_range(entry_from_edit, entry_to_edit, DatePreset::week, today());
     } else {
         return;  // Custom: the typed dates stay and nothing reloads
     }
-    entry_from_edit->setText(from.toString(Qt::ISODate));
-    entry_to_edit->setText(today.toString(Qt::ISODate));
+    refresh_entries();
+}
+
+void TimeTrackerApp::_set_entry_preset(DatePreset preset) {
+    // A fixed range: it stays as it is when the day changes, as typed dates do.
+    entry_custom_radio->setChecked(true);
+    set_date_range(entry_from_edit, entry_to_edit, preset, today());
     refresh_entries();
 }
 
@@ -255,6 +311,7 @@ void TimeTrackerApp::refresh_entries() {
             std::rethrow_exception(failure);
         } catch (const ValidationError& error) {
             dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
+            focus_field(date_range_field(error.what(), entry_from_edit, entry_to_edit));
         } catch (const DatabaseError& error) {
             dialogs.error(this, QStringLiteral("Time entry filters"), QString::fromUtf8(error.what()));
         }
@@ -279,29 +336,36 @@ void TimeTrackerApp::refresh_entries() {
 }
 
 void TimeTrackerApp::add_entry() {
-    EntryDialog dialog(this, db, dialogs, std::nullopt);
-    dialog.exec();
-    if (dialog.saved) _refresh_after_change(QStringLiteral("The time entry was saved"));
+    _open_entry_dialog(std::nullopt);
 }
 
 void TimeTrackerApp::edit_entry() {
     const std::optional<std::int64_t> id = _selected_id(entries_tree, QStringLiteral("time entry"));
     if (!id) return;
+    _open_entry_dialog(id);
+}
+
+void TimeTrackerApp::_open_entry_dialog(std::optional<std::int64_t> id) {
     EntryDialog dialog(this, db, dialogs, id);
     dialog.exec();
-    if (dialog.saved) _refresh_after_change(QStringLiteral("The time entry was saved"));
+    if (!dialog.saved) return;
+    if (!_refresh_after_change(QStringLiteral("The time entry was saved"))) return;
+    if (dialog.saved_id) show_saved_entry(*this, *dialog.saved_id);
 }
 
 void TimeTrackerApp::delete_entry() {
-    const std::optional<std::int64_t> id = _selected_id(entries_tree, QStringLiteral("time entry"));
-    if (!id) return;
+    const std::optional<RowVersion> shown = _selected_version(entries_tree, QStringLiteral("time entry"));
+    if (!shown) return;
     // Asked on every deletion: the stored confirm_delete setting does not turn the question off.
+    // Return answers no: a deletion needs a deliberate yes.
     if (!dialogs.ask_yes_no(this, QStringLiteral("Delete time entry"),
-                            QStringLiteral("Delete the selected time entry? This cannot be undone."))) {
+                            QStringLiteral("Delete the selected time entry? This cannot be undone."),
+                            {.default_answer = QuestionOptions::Answer::no})) {
         return;
     }
     try {
-        db.delete_entry(*id);
+        // Only the entry the table showed: another process may have changed it or given its id to another.
+        db.delete_entry(*shown);
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not delete entry"), QString::fromUtf8(error.what()));
         return;

@@ -14,10 +14,15 @@
 #include <QVBoxLayout>
 
 #include "ui/accessibility.h"
+#include "ui/category_completion.h"
 #include "ui/choice_list.h"
+#include "ui/date_field.h"
 #include "ui/entry_table_text.h"
+#include "ui/field_focus.h"
+#include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -44,6 +49,7 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
 
     // An entry deleted meanwhile opens with the defaults of a new one; the title and id stay.
     const std::optional<EntryRecord> entry = entry_id ? db.get_entry(*entry_id) : std::nullopt;
+    if (entry) shown_version = version_of(*entry);
     project_map = project_choices(db.list_projects(true)).map;
 
     project_combo = new ChoiceList;
@@ -60,9 +66,11 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     // A long label shows its beginning, the project's name, rather than its end.
     project_combo->lineEdit()->setCursorPosition(0);
 
-    date_edit = new QLineEdit(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
+    date_edit = new DateField(entry ? qs(entry->entry_date) : QDate::currentDate().toString(Qt::ISODate));
     hours_edit = new QLineEdit(entry ? entry_hours_text(entry->hours) : QStringLiteral("1.00"));
     category_edit = new QLineEdit(entry ? qs(entry->category) : QStringLiteral("General"));
+    take_whole_texts({date_edit, hours_edit, category_edit});
+    offer_categories(category_edit, qs_list(db.categories()));
 
     billable_check = new QCheckBox(QStringLiteral("Billable"));
     billable_check->setChecked(entry ? entry->billable == 1 : true);
@@ -78,11 +86,10 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     }
     flags->addStretch(1);
 
-    notes_edit = new QPlainTextEdit;
+    notes_edit = new NotesEdit;
     notes_edit->setObjectName(QStringLiteral("entry_notes"));
     notes_edit->setWordWrapMode(QTextOption::WordWrap);
     notes_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    notes_edit->setTabChangesFocus(true);
     notes_edit->setStyleSheet(
         QStringLiteral("QPlainTextEdit#entry_notes { border: 1px solid %1; background-color: %2; }")
             .arg(QLatin1String(BORDER), QLatin1String(WHITE)));
@@ -164,32 +171,41 @@ void EntryDialog::save() {
                                    now.notes == shown_.notes && now.billable == shown_.billable &&
                                    now.reconstructed == shown_.reconstructed;
             if (unchanged) {
-                // Nothing to write; but an entry deleted meanwhile is not saved by closing quietly.
-                if (!db.get_entry(*entry_id)) throw ValidationError("The selected entry no longer exists.");
+                // Nothing to write; but an entry deleted meanwhile (or replaced by one that took its id)
+                // is not saved by closing quietly.
+                const std::optional<EntryRecord> current = db.get_entry(*entry_id);
+                if (!current || !shown_version || current->created_at != shown_version->created_at)
+                    throw ValidationError("The selected entry no longer exists.");
                 written = false;
             } else {
                 // The field shows the stored seconds rounded to 0.01 h: left as shown, they stay as stored.
                 std::optional<NumberValue> changed_hours;
                 if (now.hours != shown_.hours) changed_hours = NumberValue(hours);
-                db.update_entry(*entry_id, {.project_id = *project_id,
-                                            .entry_date = entry_date,
-                                            .hours = changed_hours,
-                                            .category = category,
-                                            .notes = now.notes,
-                                            .billable = now.billable,
-                                            .reconstructed = now.reconstructed});
+                // Only the entry the dialog showed; one that vanished has no version to match.
+                db.update_entry(shown_version.value_or(RowVersion{.id = *entry_id}),
+                                {.project_id = *project_id,
+                                 .entry_date = entry_date,
+                                 .hours = changed_hours,
+                                 .category = category,
+                                 .notes = now.notes,
+                                 .billable = now.billable,
+                                 .reconstructed = now.reconstructed});
             }
+            saved_id = *entry_id;
         } else {
             // A new entry is never marked reconstructed.
-            db.add_entry({.project_id = *project_id,
-                          .entry_date = entry_date,
-                          .hours = hours,
-                          .category = category,
-                          .notes = now.notes,
-                          .billable = now.billable});
+            saved_id = db.add_entry({.project_id = *project_id,
+                                     .entry_date = entry_date,
+                                     .hours = hours,
+                                     .category = category,
+                                     .notes = now.notes,
+                                     .billable = now.billable});
         }
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not save entry"), QString::fromUtf8(error.what()));
+        focus_field(field_of(error.what(), {{project_combo, field_messages::PROJECT},
+                                            {date_edit, field_messages::DATE},
+                                            {hours_edit, field_messages::HOURS}}));
         return;
     } catch (const DatabaseError& error) {
         dialogs.error(this, QStringLiteral("Could not save entry"), QString::fromUtf8(error.what()));

@@ -36,6 +36,10 @@ public:
     Dialogs& dialogs;
     const std::optional<std::int64_t> entry_id;
     bool saved = false;
+    // The entry as the dialog opened with it: saving changes only that version of it.
+    std::optional<RowVersion> shown_version;
+    // The id of the entry the last save stored (the new one's id when adding).
+    std::optional<std::int64_t> saved_id;
     // Label -> id over all projects, archived ones too; a repeated label stands for the later project.
     LabelMap project_map;
 

@@ -3,7 +3,7 @@
 
 #include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
-#include "ui/text_order.h"
+#include "ui/text_collator.h"
 
 namespace quorvin {
 
@@ -71,23 +71,36 @@ bool EntryTableModel::source_less(int a, int b, int column) const {
         case Field::date:
             return x.entry_date < y.entry_date;
         case Field::project:
-            return text_less(x.project_name, y.project_name);
         case Field::reference:
-            return text_less(x.reference, y.reference);
         case Field::category:
-            return text_less(x.category, y.category);
+        case Field::notes:
+            return user_text_collator().less(*source_sort_text(a, column), *source_sort_text(b, column));
         case Field::hours:
             return x.duration_seconds < y.duration_seconds;
         case Field::billable:
             return x.billable < y.billable;
         case Field::reconstructed:
             return x.reconstructed < y.reconstructed;
-        case Field::notes:
-            return text_less(x.notes, y.notes);
         case Field::none:
             break;
     }
     return false;
+}
+
+std::optional<std::string_view> EntryTableModel::source_sort_text(int source, int column) const {
+    const EntryRow& row = rows_[static_cast<std::size_t>(source)];
+    switch (fields_[static_cast<std::size_t>(column)]) {
+        case Field::project:
+            return row.project_name.view();
+        case Field::reference:
+            return row.reference.view();
+        case Field::category:
+            return row.category.view();
+        case Field::notes:
+            return row.notes.view();
+        default:
+            return std::nullopt;
+    }
 }
 
 std::optional<int> EntryTableModel::source_of(const QString& key) const {

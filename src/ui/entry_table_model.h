@@ -29,7 +29,11 @@ protected:
     QString source_key(int source) const override;
     QString source_text(int source, int column) const override;
     bool source_less(int a, int b, int column) const override;
+    std::optional<std::string_view> source_sort_text(int source, int column) const override;
     std::optional<int> source_of(const QString& key) const override;
+    std::optional<RowVersion> source_version(int source) const override {
+        return version_of(rows_[static_cast<std::size_t>(source)]);
+    }
 
 private:
     enum class Field { date, project, reference, category, hours, billable, reconstructed, notes, none };

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace quorvin {
 
@@ -23,13 +25,18 @@ FittedLabel::FittedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+qreal FittedLabel::room() const {
+    return contentsRect().width() - 2 * margin();
+}
+
 QFont FittedLabel::fitted_font() const {
     QFont fitted = font();
-    const qreal room = contentsRect().width() - 2 * margin();
+    const qreal width = room();
     qreal size = fitted.pointSizeF();
     if (size <= 0) return fitted;  // a font sized in pixels is drawn as it is
-    while (size > MIN_POINT_SIZE && text_width(fitted, text()) > room) {
-        size = std::max(MIN_POINT_SIZE, size - SIZE_STEP);
+    const qreal smallest = std::min(size, smallest_point_size_);
+    while (size > smallest && text_width(fitted, text()) > width) {
+        size = std::max(smallest, size - SIZE_STEP);
         fitted.setPointSizeF(size);
     }
     return fitted;
@@ -37,6 +44,24 @@ QFont FittedLabel::fitted_font() const {
 
 qreal FittedLabel::drawn_point_size() const {
     return fitted_font().pointSizeF();
+}
+
+bool FittedLabel::elided() const {
+    return text_width(fitted_font(), text()) > room();
+}
+
+void FittedLabel::set_smallest_point_size(qreal size) {
+    smallest_point_size_ = size;
+    update();
+}
+
+bool FittedLabel::event(QEvent* event) {
+    // A tooltip of its own (set by the owner) is shown as usual.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && elided()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 QSize FittedLabel::sizeHint() const {
@@ -57,13 +82,13 @@ QSize FittedLabel::minimumSizeHint() const {
 void FittedLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     drawFrame(&painter);
-    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QFont drawn = fitted_font();
     painter.setFont(drawn);
     painter.setPen(palette().color(foregroundRole()));
-    const QString shown = QFontMetricsF(drawn).elidedText(text(), Qt::ElideRight, room.width());
+    const QString shown = QFontMetricsF(drawn).elidedText(text(), Qt::ElideRight, area.width());
     painter.drawText(
-        room, static_cast<int>(alignment() & ~Qt::AlignTop & ~Qt::AlignBottom) | Qt::AlignVCenter, shown);
+        area, static_cast<int>(alignment() & ~Qt::AlignTop & ~Qt::AlignBottom) | Qt::AlignVCenter, shown);
 }
 
 }  // namespace quorvin

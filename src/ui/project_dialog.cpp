@@ -15,8 +15,11 @@
 
 #include "database/validation.h"
 #include "ui/accessibility.h"
+#include "ui/field_focus.h"
+#include "ui/notes_edit.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -53,13 +56,15 @@ ProjectDialog::ProjectDialog(QWidget* owner, TimeTrackerDB& store, std::optional
     // A project that vanished since its row was listed leaves the fields as for a new project;
     // saving then reports that it no longer exists.
     const std::optional<ProjectRow> project = project_id ? db.get_project(*project_id) : std::nullopt;
+    if (project) shown_version = version_of(*project);
 
     name = new QLineEdit;
     reference = new QLineEdit;
     rate = new QLineEdit;
     currency = new QLineEdit;
+    take_whole_texts({name, reference, rate, currency});
     active = new QCheckBox(QStringLiteral("Active project"));
-    notes = new QPlainTextEdit;
+    notes = new NotesEdit;
     notes->setObjectName(QStringLiteral("project_notes"));
     notes->setFont(ui_font(9));
     notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -81,6 +86,9 @@ ProjectDialog::ProjectDialog(QWidget* owner, TimeTrackerDB& store, std::optional
         currency->setText(qs(db.get_setting("default_currency", "USD")));
         active->setChecked(true);
     }
+    // A long name or reference shows its beginning, not its end.
+    for (QLineEdit* field : {name, reference, rate, currency})
+        field->setCursorPosition(0);
 
     cancel_button = new QPushButton(QStringLiteral("Cancel"));
     save_button = new QPushButton(QStringLiteral("Save project"));
@@ -137,22 +145,28 @@ void ProjectDialog::save() {
     const std::string typed_notes = trim(utf8(notes->toPlainText()));
     try {
         if (project_id) {
-            db.update_project(*project_id, ProjectChanges{.name = typed_name,
-                                                          .reference = typed_reference,
-                                                          .billing_rate = NumberValue(typed_rate),
-                                                          .currency = typed_currency,
-                                                          .active = is_active,
-                                                          .notes = typed_notes});
+            saved_id = project_id;
+            // Only the project the dialog showed; one that vanished has no version to match.
+            db.update_project(shown_version.value_or(RowVersion{.id = *project_id}),
+                              ProjectChanges{.name = typed_name,
+                                             .reference = typed_reference,
+                                             .billing_rate = NumberValue(typed_rate),
+                                             .currency = typed_currency,
+                                             .active = is_active,
+                                             .notes = typed_notes});
         } else {
-            db.add_project(NewProject{.name = typed_name,
-                                      .reference = typed_reference,
-                                      .billing_rate = NumberValue(typed_rate),
-                                      .currency = typed_currency,
-                                      .active = is_active,
-                                      .notes = typed_notes});
+            saved_id = db.add_project(NewProject{.name = typed_name,
+                                                 .reference = typed_reference,
+                                                 .billing_rate = NumberValue(typed_rate),
+                                                 .currency = typed_currency,
+                                                 .active = is_active,
+                                                 .notes = typed_notes});
         }
     } catch (const ValidationError& error) {
         dialogs_.error(this, QStringLiteral("Could not save project"), qs(error.what()));
+        focus_field(field_of(error.what(), {{name, field_messages::NAME},
+                                            {rate, field_messages::RATE},
+                                            {currency, field_messages::CURRENCY}}));
         return;
     } catch (const DatabaseError& error) {
         dialogs_.error(this, QStringLiteral("Could not save project"), qs(error.what()));

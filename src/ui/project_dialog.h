@@ -41,6 +41,10 @@ public:
     TimeTrackerDB& db;
     const std::optional<std::int64_t> project_id;
     bool saved = false;
+    // The project as the dialog opened with it: saving changes only that version of it.
+    std::optional<RowVersion> shown_version;
+    // The id of the project the save stored (the new one's id when creating).
+    std::optional<std::int64_t> saved_id;
 
     QLineEdit* name = nullptr;
     QLineEdit* reference = nullptr;

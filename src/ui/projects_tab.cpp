@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ui/keyboard.h"
 #include "ui/project_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -29,7 +30,8 @@ void TimeTrackerApp::_build_projects() {
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(BUTTON_GAP);
-    QPushButton* new_project = add_button(buttons, QStringLiteral("New project"), "Accent.TButton");
+    new_project_button = add_button(buttons, QStringLiteral("New project"), "Accent.TButton");
+    QPushButton* new_project = new_project_button;
     QPushButton* edit = add_button(buttons, QStringLiteral("Edit"), nullptr);
     QPushButton* archive = add_button(buttons, QStringLiteral("Archive / activate"), nullptr);
     QPushButton* remove = add_button(buttons, QStringLiteral("Delete unused"), "Danger.TButton");
@@ -51,6 +53,8 @@ void TimeTrackerApp::_build_projects() {
     // Anywhere in the table: the first click of a double-click has selected the row under the pointer,
     // if any, and edit_project works on the selection.
     connect(projects_tree, &TableView::double_clicked, this, &TimeTrackerApp::edit_project);
+    bind_row_keys(
+        projects_tree, [this] { edit_project(); }, [this] { delete_project(); });
 
     auto* column = qobject_cast<QVBoxLayout*>(projects_page->layout());
     column->addLayout(buttons);
@@ -64,40 +68,52 @@ void TimeTrackerApp::refresh_projects() {
         rows.push_back(
             {QString::number(project.id),
              {qs(project.name), qs(project.reference), rate_text(project.billing_rate), qs(project.currency),
-              project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"),
-              qs(project.notes)}});
+              project.active == 1 ? QStringLiteral("Active") : QStringLiteral("Archived"), qs(project.notes)},
+             project.active != 1,
+             version_of(project)});
     }
     // One model reset; the selected project stays selected if it is still listed.
     projects_tree->set_rows(std::move(rows));
 }
 
-void TimeTrackerApp::add_project() {
-    ProjectDialog dialog(this, db, std::nullopt, dialogs);
+namespace {
+
+// The project dialog; after a save everything reloads and the saved project's row is selected.
+void open_project_dialog(TimeTrackerApp& app, std::optional<std::int64_t> id) {
+    ProjectDialog dialog(&app, app.db, id, app.dialogs);
     dialog.exec();
-    if (dialog.saved) _refresh_after_change(QStringLiteral("The project was saved"));
+    if (!dialog.saved) return;
+    if (!app._refresh_after_change(QStringLiteral("The project was saved"))) return;
+    if (dialog.saved_id && app.projects_tree->select_key(QString::number(*dialog.saved_id)))
+        app.projects_tree->view()->scrollTo(app.projects_tree->view()->currentIndex());
+}
+
+}  // namespace
+
+void TimeTrackerApp::add_project() {
+    open_project_dialog(*this, std::nullopt);
 }
 
 void TimeTrackerApp::edit_project() {
     const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
     if (!id) return;
-    ProjectDialog dialog(this, db, id, dialogs);
-    dialog.exec();
-    if (dialog.saved) _refresh_after_change(QStringLiteral("The project was saved"));
+    open_project_dialog(*this, id);
 }
 
 void TimeTrackerApp::toggle_project_archive() {
-    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
-    if (!id) return;
+    const std::optional<RowVersion> shown = _selected_version(projects_tree, QStringLiteral("project"));
+    if (!shown) return;
     const auto fail = [this](const char* message) {
         dialogs.error(this, QStringLiteral("Could not update project"), qs(message));
     };
     bool archived = false;
     try {
         // A project deleted meanwhile by another process: nothing to do, nothing to say.
-        const std::optional<ProjectRow> project = db.get_project(*id);
+        const std::optional<ProjectRow> project = db.get_project(shown->id);
         if (!project) return;
         archived = project->active != 0;
-        db.update_project(*id, ProjectChanges{.active = !archived});
+        // Only the project the table showed: another one may have taken its id since.
+        db.update_project(*shown, ProjectChanges{.active = !archived});
     } catch (const ValidationError& error) {
         fail(error.what());
         return;
@@ -110,19 +126,20 @@ void TimeTrackerApp::toggle_project_archive() {
 }
 
 void TimeTrackerApp::delete_project() {
-    const std::optional<std::int64_t> id = _selected_id(projects_tree, QStringLiteral("project"));
-    if (!id) return;
+    const std::optional<RowVersion> shown = _selected_version(projects_tree, QStringLiteral("project"));
+    if (!shown) return;
     // Always asked: the store refuses a project with time records, so this is the only question.
     if (!dialogs.ask_yes_no(
             this, QStringLiteral("Delete project"),
             QStringLiteral(
-                "Delete this unused project? Projects with time records must be archived instead.")))
+                "Delete this unused project? Projects with time records must be archived instead."),
+            {.default_answer = QuestionOptions::Answer::no}))
         return;
     const auto fail = [this](const char* message) {
         dialogs.error(this, QStringLiteral("Could not delete project"), qs(message));
     };
     try {
-        db.delete_project(*id);
+        db.delete_project(*shown);
     } catch (const ValidationError& error) {
         fail(error.what());
         return;

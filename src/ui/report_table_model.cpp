@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ui/qt_text.h"
-#include "ui/text_order.h"
+#include "ui/text_collator.h"
 
 namespace quorvin {
 
@@ -81,11 +81,10 @@ bool ReportTableModel::source_less(int a, int b, int column) const {
         case Field::date:
             return x.date < y.date;
         case Field::project:
-            return text_less(x.project, y.project);
         case Field::reference:
-            return text_less(x.reference, y.reference);
         case Field::category:
-            return text_less(x.category, y.category);
+        case Field::notes:
+            return user_text_collator().less(*source_sort_text(a, column), *source_sort_text(b, column));
         case Field::hours:
             return x.hours < y.hours;
         case Field::billable:
@@ -93,12 +92,26 @@ bool ReportTableModel::source_less(int a, int b, int column) const {
         case Field::amount:
             if (x.currency != y.currency) return x.currency < y.currency;
             return x.amount < y.amount;
-        case Field::notes:
-            return text_less(x.notes, y.notes);
         case Field::none:
             break;
     }
     return false;
+}
+
+std::optional<std::string_view> ReportTableModel::source_sort_text(int source, int column) const {
+    const ReportRow& shown = row(source);
+    switch (fields_[static_cast<std::size_t>(column)]) {
+        case Field::project:
+            return shown.project.view();
+        case Field::reference:
+            return shown.reference.view();
+        case Field::category:
+            return shown.category.view();
+        case Field::notes:
+            return shown.notes.view();
+        default:
+            return std::nullopt;
+    }
 }
 
 std::optional<int> ReportTableModel::source_of(const QString& key) const {

@@ -29,6 +29,7 @@ protected:
     QString source_key(int source) const override;
     QString source_text(int source, int column) const override;
     bool source_less(int a, int b, int column) const override;
+    std::optional<std::string_view> source_sort_text(int source, int column) const override;
     std::optional<int> source_of(const QString& key) const override;
 
 private:

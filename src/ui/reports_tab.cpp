@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "database/validation.h"
@@ -25,6 +26,11 @@
 #include "ui/background_reads.h"
 #include "ui/busy_indicator.h"
 #include "ui/choice_list.h"
+#include "ui/date_field.h"
+#include "ui/date_presets.h"
+#include "ui/field_focus.h"
+#include "ui/fitted_label.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/report_table_model.h"
 #include "ui/style.h"
@@ -33,7 +39,8 @@ namespace quorvin {
 
 namespace {
 
-constexpr int DATE_FIELD_CHARS = 11;
+// What a filter list keeps in the smallest window: room for "Non-billable" and "Category".
+constexpr int LEAST_FILTER_CHARS = 10;
 
 // The period of a report whose run accepted these date texts: the dates as the store reads them
 // (2024-W18 is 2024-04-29), and words instead of a missing bound.
@@ -44,14 +51,6 @@ QString report_period(const std::string& from, const std::string& to) {
     if (!first.isEmpty()) return QStringLiteral("From %1").arg(first);
     if (!last.isEmpty()) return QStringLiteral("Up to %1").arg(last);
     return QStringLiteral("All dates");
-}
-
-QLineEdit* report_date_field(const QString& text) {
-    auto* field = new QLineEdit(text);
-    const QFontMetrics metrics(ui_font(9));
-    // Eleven digits' width plus the frame and text margins of the line edit.
-    field->setFixedWidth(metrics.horizontalAdvance(QLatin1Char('0')) * DATE_FIELD_CHARS + 12);
-    return field;
 }
 
 ChoiceList* fixed_choices(const QString& accessible_name, const QStringList& choices, int width_chars) {
@@ -96,12 +95,23 @@ void TimeTrackerApp::_build_reports() {
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(0);
-    report_from_edit = report_date_field(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
-    report_to_edit = report_date_field(today.toString(Qt::ISODate));
+    report_from_edit = make_date_filter_field(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
+    report_to_edit = make_date_filter_field(today.toString(Qt::ISODate));
     auto* from_label = new QLabel(QStringLiteral("From"));
     label_field(from_label, report_from_edit);
     auto* to_label = new QLabel(QStringLiteral("To"));
     label_field(to_label, report_to_edit);
+    for (DateField* field : {report_from_edit, report_to_edit})
+        bind_return(field, [this] { run_report(false); });
+    // Every preset runs the report at once, as the button would.
+    report_presets_button = date_presets_button(
+        QStringLiteral("Dates"), std::vector<DatePreset>(DATE_PRESETS.begin(), DATE_PRESETS.end()),
+        [this](DatePreset preset) {
+            set_date_range(report_from_edit, report_to_edit, preset, this->today());
+            run_report(false);
+        });
+    filters->addWidget(report_presets_button);
+    filters->addSpacing(8);
     filters->addWidget(from_label);
     filters->addSpacing(4);
     filters->addWidget(report_from_edit);
@@ -124,6 +134,10 @@ void TimeTrackerApp::_build_reports() {
                                        {QStringLiteral("Detailed"), QStringLiteral("Project"),
                                         QStringLiteral("Date"), QStringLiteral("Category")},
                                        11);
+    // The row fills the page at the smallest window; there the lists give up width first.
+    for (ChoiceList* filter :
+         {report_project_combo, report_category_combo, report_billable_combo, report_group_combo})
+        filter->set_least_width_chars(LEAST_FILTER_CHARS);
     filters->addSpacing(10);
     filters->addWidget(report_project_combo);
     filters->addSpacing(6);
@@ -158,7 +172,9 @@ void TimeTrackerApp::_build_reports() {
     report_busy = new BusyIndicator(QStringLiteral("Running report..."));
     actions->addWidget(report_busy);
     actions->addSpacing(10);
-    report_summary = new QLabel(QStringLiteral("Run a report to view totals."));
+    // Drawn smaller rather than cut when the row is short of room (a narrow window during a long read).
+    report_summary = new FittedLabel(QStringLiteral("Run a report to view totals."));
+    report_summary->set_smallest_point_size(FittedLabel::SUMMARY_MIN_POINT_SIZE);
     set_style_class(report_summary, "Muted.TLabel");
     actions->addWidget(report_summary);
     page->addLayout(actions);
@@ -216,7 +232,10 @@ void TimeTrackerApp::run_report(bool silent) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
-            if (!silent) dialogs.error(this, title, qs(error.what()));
+            if (!silent) {
+                dialogs.error(this, title, qs(error.what()));
+                focus_field(date_range_field(error.what(), report_from_edit, report_to_edit));
+            }
         } catch (const DatabaseError& error) {
             if (!silent) dialogs.error(this, title, qs(error.what()));
         }

@@ -1,12 +1,14 @@
 // The Settings & data tab: defaults, idle behaviour, backup and restore.
 #include "ui/time_tracker_app.h"
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -15,13 +17,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "paths/paths.h"
 #include "ui/accessibility.h"
 #include "ui/choice_list.h"
+#include "ui/field_focus.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -46,13 +51,29 @@ const std::vector<FileType>& database_file_types() {
     return types;
 }
 
-// A path has no spaces to wrap at: a zero-width space after each folder separator lets the label
-// break its lines there.
-QString wrappable_path(QString text) {
-    text.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\u200b"));
-    return text;
-}
+// The data file's path as read-only text the user can select and copy. A path has no spaces to
+// wrap at, so it wraps wherever a line is full; its height follows its lines.
+class PathText : public QTextEdit {
+public:
+    explicit PathText(const QString& path) {
+        setObjectName(QStringLiteral("data_file"));
+        // It reads as a label: no field of its own around it.
+        setStyleSheet(QStringLiteral("QTextEdit#data_file { background-color: %1; border: 0px; }")
+                          .arg(QLatin1String(BG)));
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        document()->setDocumentMargin(0);
+        setPlainText(path);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF& size) { setFixedHeight(static_cast<int>(std::ceil(size.height()))); });
+        setFixedHeight(fontMetrics().height());
+    }
+};
 
 }  // namespace
 
@@ -73,6 +94,7 @@ void TimeTrackerApp::_build_settings() {
     settings_rate_edit = new QLineEdit;
     settings_currency_edit = new QLineEdit;
     settings_idle_minutes_edit = new QLineEdit;
+    take_whole_texts({settings_rate_edit, settings_currency_edit, settings_idle_minutes_edit});
     settings_idle_action_combo = new ChoiceList;
     // "ask" lets the user keep or discard the idle time when it happens.
     settings_idle_action_combo->set_choices(
@@ -112,12 +134,10 @@ void TimeTrackerApp::_build_settings() {
     set_style_class(caption, "Muted.TLabel");
     stack->addWidget(caption, 0, Qt::AlignLeft);
     stack->addSpacing(2);
-    const QString data_file = qs_path(db.path());
-    data_file_label = new QLabel(wrappable_path(data_file));
-    data_file_label->setAccessibleName(data_file);
-    data_file_label->setWordWrap(true);
-    data_file_label->setMaximumWidth(DATA_FILE_WRAP);
-    stack->addWidget(data_file_label);
+    data_file_text = new PathText(qs_path(db.path()));
+    data_file_text->setMaximumWidth(DATA_FILE_WRAP);
+    label_field(caption, data_file_text);
+    stack->addWidget(data_file_text);
     stack->addSpacing(14);
     backup_button = new QPushButton(QStringLiteral("Back up database"));
     restore_button = new QPushButton(QStringLiteral("Restore database"));
@@ -154,6 +174,9 @@ void TimeTrackerApp::save_settings() {
         db.set_settings(values);
     } catch (const ValidationError& error) {
         dialogs.error(this, QStringLiteral("Could not save settings"), qs(error.what()));
+        focus_field(field_of(error.what(), {{settings_rate_edit, field_messages::RATE},
+                                            {settings_currency_edit, field_messages::CURRENCY},
+                                            {settings_idle_minutes_edit, field_messages::IDLE_MINUTES}}));
         return;
     } catch (const DatabaseError& error) {
         dialogs.error(this, QStringLiteral("Could not save settings"), qs(error.what()));
@@ -206,9 +229,12 @@ void TimeTrackerApp::restore_database() {
     options.file_types = database_file_types();
     const std::optional<QString> path = dialogs.open_file(this, title, options);
     if (!path) return;
+    // Replacing every record is not something Return should do; the file is named, so a wrong pick shows.
     if (!dialogs.ask_yes_no(this, title,
                             QStringLiteral("Restore the selected database? A timestamped backup of the "
-                                           "current database will be created first."))) {
+                                           "current database will be created first."),
+                            {.default_answer = QuestionOptions::Answer::no,
+                             .details = QStringLiteral("Selected file:\n%1").arg(*path)})) {
         return;
     }
     std::filesystem::path pre_restore;

@@ -83,6 +83,9 @@ QString main_style_sheet() {
     sheet +=
         QStringLiteral("QLabel, QCheckBox, QRadioButton { background-color: %1; color: %2; }\n").arg(BG, INK);
     sheet += QStringLiteral("%1 { background-color: %2; }\n").arg(named(".QFrame", "White.TFrame"), WHITE);
+    // A check box on a white frame (the timer bar's "Billable") sits on the white as the fields do.
+    sheet += QStringLiteral("%1 QCheckBox { background-color: %2; }\n")
+                 .arg(named(".QFrame", "White.TFrame"), WHITE);
     // Labelled frames: a thin border with the title set into its top edge.
     sheet += QStringLiteral(
                  "QGroupBox { background-color: %1; border: 1px solid %2; margin-top: 8px; }\n"
@@ -104,17 +107,24 @@ QString main_style_sheet() {
                  .arg(named("QLabel", "MetricName.TLabel"), WHITE, MUTED, font_rule(sans, 8, 400));
 
     // Buttons: plain ones keep Fusion's drawing with the common padding; the two named ones are flat.
+    // Their edge is drawn in their own colour, so it is invisible until it shows the keyboard focus;
+    // it is part of the padding (7 px = 2 px edge + 5 px), so the buttons keep their size.
     sheet += QStringLiteral("QPushButton { padding: 6px 10px; }\n");
-    sheet += QStringLiteral("%1 { background-color: %2; color: %3; border: 0px; padding: 7px 14px; }\n")
-                 .arg(named("QPushButton", "Accent.TButton"), TEAL, WHITE);
-    sheet += QStringLiteral("%1:hover { background-color: %2; }\n")
-                 .arg(named("QPushButton", "Accent.TButton"), TEAL_ACTIVE);
-    sheet += QStringLiteral("%1:disabled { background-color: %2; color: %3; }\n")
+    const auto flat_button = [&](const char* name, const char* colour, const char* active, int padding) {
+        const QString button = named("QPushButton", name);
+        sheet += QStringLiteral(
+                     "%1 { background-color: %2; color: %3; border: %4px solid %2; padding: %5px %6px; }\n")
+                     .arg(button, colour, WHITE)
+                     .arg(FOCUS_EDGE)
+                     .arg(7 - FOCUS_EDGE)
+                     .arg(padding - FOCUS_EDGE);
+        sheet += QStringLiteral("%1:hover { background-color: %2; border-color: %2; }\n").arg(button, active);
+        sheet += QStringLiteral("%1:focus { border-color: %2; }\n").arg(button, FOCUS_RING);
+    };
+    flat_button("Accent.TButton", TEAL, TEAL_ACTIVE, 14);
+    flat_button("Danger.TButton", RED, RED_ACTIVE, 12);
+    sheet += QStringLiteral("%1:disabled { background-color: %2; border-color: %2; color: %3; }\n")
                  .arg(named("QPushButton", "Accent.TButton"), TEAL_DISABLED, WHITE);
-    sheet += QStringLiteral("%1 { background-color: %2; color: %3; border: 0px; padding: 7px 12px; }\n")
-                 .arg(named("QPushButton", "Danger.TButton"), RED, WHITE);
-    sheet += QStringLiteral("%1:hover { background-color: %2; }\n")
-                 .arg(named("QPushButton", "Danger.TButton"), RED_ACTIVE);
 
     // Notebook and its tabs.
     sheet += QStringLiteral("QTabWidget::pane { background-color: %1; border: 0px; }\n").arg(BG);
@@ -124,6 +134,20 @@ QString main_style_sheet() {
             "border-bottom: 0px; margin-right: 2px; }\n")
             .arg(BG, INK, font_rule(semibold, 9, 600), BORDER);
     sheet += QStringLiteral("QTabBar::tab:selected { background-color: %1; color: %2; }\n").arg(WHITE, NAVY);
+
+    // The pop-up lists of choice lists: the rows of the tables (height, selected colour).
+    sheet += QStringLiteral(
+                 "QComboBox QAbstractItemView { background-color: %1; color: %2; "
+                 "selection-background-color: %3; selection-color: %2; outline: 0; }\n"
+                 "QComboBox QAbstractItemView::item { min-height: %4px; padding: 0px 6px; }\n"
+                 "QComboBox QAbstractItemView::item:selected { background-color: %3; color: %2; }\n")
+                 .arg(WHITE, INK, SELECTED_ROW)
+                 .arg(TABLE_ROW_HEIGHT);
+    // A date field whose text names no real day.
+    sheet += QStringLiteral(
+                 "QLineEdit[date_problem=\"true\"] { border: 1px solid %1; border-radius: 2px; "
+                 "padding: 1px 2px; background-color: %2; }\n")
+                 .arg(RED, WHITE);
 
     // Table views and their headings.
     sheet += QStringLiteral(
@@ -151,7 +175,7 @@ QString main_style_sheet() {
         disabled << named("QLabel", name) + QStringLiteral(":disabled");
     }
     sheet += QStringLiteral("%1 { color: %2; }\n").arg(disabled.join(QStringLiteral(", ")), disabled_text);
-    sheet += QStringLiteral("%1:disabled { background-color: %2; color: %3; }\n")
+    sheet += QStringLiteral("%1:disabled { background-color: %2; border-color: %2; color: %3; }\n")
                  .arg(named("QPushButton", "Danger.TButton"),
                       theme.color(QPalette::Disabled, QPalette::Button).name(), disabled_text);
     return sheet;

@@ -25,6 +25,12 @@ inline constexpr char RED_ACTIVE[] = "#843033";
 inline constexpr char HEADING_BG[] = "#e7ebef";
 inline constexpr char SELECTED_ROW[] = "#cde6e2";
 
+// The ring around a flat (Accent or Danger) button that has the keyboard focus, and its width.
+inline constexpr char FOCUS_RING[] = "#17324d";  // NAVY
+inline constexpr int FOCUS_EDGE = 2;
+// The height of a table row, also of the rows of a choice list's pop-up.
+inline constexpr int TABLE_ROW_HEIGHT = 27;
+
 // The dynamic property that carries a named style; the style sheet selects on it.
 inline constexpr char STYLE_CLASS[] = "style_class";
 

@@ -3,6 +3,13 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+
+#include <QColor>
+#include <QLocale>
+
+#include "ui/style.h"
+#include "ui/text_collator.h"
 
 namespace quorvin {
 
@@ -27,6 +34,10 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= source_count()) return {};
     if (role == ROW_KEY_ROLE) return key(index.row());
+    if (role == Qt::ForegroundRole) {
+        if (source_muted(source_row(index.row()))) return QColor(QLatin1String(MUTED));
+        return {};
+    }
     if (role != Qt::DisplayRole) return {};
     return text(index.row(), index.column());
 }
@@ -64,8 +75,13 @@ std::vector<TableRow> TableModel::rows() const {
 bool TableModel::source_less(int a, int b, int column) const {
     const QString left = source_text(a, column);
     const QString right = source_text(b, column);
-    if (const int c = left.compare(right, Qt::CaseInsensitive); c != 0) return c < 0;
-    return left < right;
+    // Rates and other figures: 95.00 before 120.00.
+    bool left_number = false;
+    bool right_number = false;
+    const double x = QLocale::c().toDouble(left, &left_number);
+    const double y = QLocale::c().toDouble(right, &right_number);
+    if (left_number && right_number) return x < y;
+    return user_text_collator().less(left, right);
 }
 
 std::optional<int> TableModel::source_of(const QString& key) const {
@@ -108,12 +124,45 @@ void TableModel::build_order() {
     order_.resize(static_cast<std::size_t>(source_count()));
     std::iota(order_.begin(), order_.end(), 0);
     const int column = sort_column_;
+    if (!order_.empty() && source_sort_text(0, column)) {
+        sort_by_text(column);
+        return;
+    }
     if (sort_order_ == Qt::AscendingOrder) {
         std::stable_sort(order_.begin(), order_.end(),
                          [&](int a, int b) { return source_less(a, b, column); });
     } else {
         std::stable_sort(order_.begin(), order_.end(),
                          [&](int a, int b) { return source_less(b, a, column); });
+    }
+}
+
+void TableModel::sort_by_text(int column) {
+    // Every row's collation key, one after the other in one string; keys compare byte by byte.
+    const TextCollator& collator = user_text_collator();
+    const std::size_t count = order_.size();
+    std::string keys;
+    std::vector<std::size_t> ends(count);
+    for (std::size_t source = 0; source < count; ++source) {
+        collator.append_key(source_sort_text(static_cast<int>(source), column).value_or(std::string_view()),
+                            keys);
+        ends[source] = keys.size();
+    }
+    const auto key = [&](int source) {
+        const std::size_t end = ends[static_cast<std::size_t>(source)];
+        const std::size_t begin = source == 0 ? 0 : ends[static_cast<std::size_t>(source) - 1];
+        return std::string_view(keys).substr(begin, end - begin);
+    };
+    // Texts the language holds equal go by their bytes, as TextCollator::less has them.
+    const auto less = [&](int a, int b) {
+        if (const int c = key(a).compare(key(b)); c != 0) return c < 0;
+        return source_sort_text(a, column).value_or(std::string_view()) <
+               source_sort_text(b, column).value_or(std::string_view());
+    };
+    if (sort_order_ == Qt::AscendingOrder) {
+        std::stable_sort(order_.begin(), order_.end(), less);
+    } else {
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(b, a); });
     }
 }
 

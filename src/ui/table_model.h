@@ -2,11 +2,14 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+
+#include "database/rows.h"
 
 namespace quorvin {
 
@@ -20,11 +23,15 @@ struct TableColumn {
 // example), in every column; the view finds and keeps the selection by it.
 inline constexpr int ROW_KEY_ROLE = Qt::UserRole;
 
-// One row as texts: its key (an entry or project id in decimal, for example) and its values in
-// column order.
+// One row as texts: its key (an entry or project id in decimal, for example), its values in column
+// order, whether it is drawn muted and, for a row of the store, the version that a change made from
+// the table must still find.
 struct TableRow {
     QString key;
     QStringList values;
+    // Drawn in the muted text colour (an archived project, say).
+    bool muted = false;
+    std::optional<RowVersion> version = {};
 };
 
 // A table's rows as the view sees them. Each kind of table keeps its own rows (store rows, report
@@ -55,6 +62,8 @@ public:
     // By row as shown (after sorting).
     QString key(int row) const { return source_key(source_row(row)); }
     QString text(int row, int column) const { return source_text(source_row(row), column); }
+    // The version of the store row shown there; none for a table of other rows.
+    std::optional<RowVersion> version(int row) const { return source_version(source_row(row)); }
     // The row that has this key, if any.
     std::optional<int> row_of(const QString& key) const;
     // Every row's key and texts, in the order shown: for small tables and for tests.
@@ -65,10 +74,20 @@ protected:
     virtual int source_count() const = 0;
     virtual QString source_key(int source) const = 0;
     virtual QString source_text(int source, int column) const = 0;
-    // Whether row a comes before row b by the column's values; the default compares the texts.
+    // Whether row a comes before row b by the column's values; the default compares two numbers as
+    // numbers and other texts in the user's language's order (user_text_collator).
     virtual bool source_less(int a, int b, int column) const;
+    // For a column of texts (names, notes): the UTF-8 text its rows sort by, in the user's language's
+    // order; sorting by such a column collates each row's text once instead of at every comparison.
+    // Columns that sort by value give none (the default), for every row.
+    virtual std::optional<std::string_view> source_sort_text(int /*source*/, int /*column*/) const {
+        return std::nullopt;
+    }
+    // Whether the row is drawn in the muted text colour; none is by default.
+    virtual bool source_muted(int /*source*/) const { return false; }
     // The row with this key; the default looks at every row's key.
     virtual std::optional<int> source_of(const QString& key) const;
+    virtual std::optional<RowVersion> source_version(int /*source*/) const { return std::nullopt; }
 
     // A kind of table changes its rows only between these two (one model reset).
     void begin_rows_change();
@@ -77,6 +96,7 @@ protected:
 private:
     int source_row(int row) const { return order_.empty() ? row : order_[static_cast<std::size_t>(row)]; }
     void build_order();
+    void sort_by_text(int column);
 
     std::vector<TableColumn> columns_;
     std::vector<int> order_;  // shown row -> own row while sorted; empty in the own order
@@ -96,6 +116,10 @@ protected:
     int source_count() const override { return static_cast<int>(rows_.size()); }
     QString source_key(int source) const override { return rows_[static_cast<std::size_t>(source)].key; }
     QString source_text(int source, int column) const override;
+    std::optional<RowVersion> source_version(int source) const override {
+        return rows_[static_cast<std::size_t>(source)].version;
+    }
+    bool source_muted(int source) const override { return rows_[static_cast<std::size_t>(source)].muted; }
 
 private:
     std::vector<TableRow> rows_;

@@ -3,11 +3,14 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <stdexcept>
@@ -16,7 +19,49 @@
 
 namespace quorvin {
 
+QFont figure_font(const QFont& font, const QString& text, int width) {
+    QFont fitted(font);
+    if (QFontMetrics(fitted).horizontalAdvance(text) <= width || fitted.pointSizeF() <= 0) return fitted;
+    for (double points = fitted.pointSizeF() - 0.5; points >= MIN_FIGURE_POINTS; points -= 0.5) {
+        fitted.setPointSizeF(points);
+        if (QFontMetrics(fitted).horizontalAdvance(text) <= width) return fitted;
+    }
+    fitted.setPointSizeF(MIN_FIGURE_POINTS);
+    return fitted;
+}
+
 namespace {
+
+// Rows are selected whole, so the selected row shows where the keyboard is; a frame around the
+// current cell of a table with nothing selected (the first cell, once the table has the focus)
+// looks like a stray selection and is left out. A figure too wide for its cell is drawn smaller.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(std::vector<bool> figures, QObject* parent)
+        : QStyledItemDelegate(parent), figures_(std::move(figures)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        if (!(plain.state & QStyle::State_Selected)) plain.state &= ~QStyle::State_HasFocus;
+        const auto column = static_cast<std::size_t>(index.column());
+        if (column < figures_.size() && figures_[column]) {
+            QStyleOptionViewItem cell(plain);
+            initStyleOption(&cell, index);
+            const QWidget* widget = option.widget;
+            const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+            // The room the style leaves for the text: the cell less its padding and text margins.
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const int room =
+                style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width() - 2 * margin;
+            plain.font = figure_font(cell.font, cell.text, room);
+        }
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+
+private:
+    std::vector<bool> figures_;
+};
 
 // A table whose selection only a click on a row or the keyboard changes.
 class SingleRowView : public QTableView {
@@ -48,6 +93,10 @@ TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
     layout->addWidget(view_);
 
     view_->setModel(model_);
+    std::vector<bool> figures;
+    for (const TableColumn& column : model_->columns())
+        figures.push_back(holds_figures(column.key));
+    view_->setItemDelegate(new RowDelegate(std::move(figures), view_));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -66,7 +115,13 @@ TableView::TableView(std::vector<TableColumn> columns, QWidget* parent)
 
     QHeaderView* headings = view_->horizontalHeader();
     headings->setHighlightSections(false);
-    headings->setSectionsClickable(false);
+    // A click on a heading sorts the rows by that column, the next click the other way round; until
+    // then they stand in the order they were given.
+    headings->setSectionsClickable(true);
+    headings->setSortIndicatorShown(true);
+    headings->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(headings, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { model_->sort(column, order); });
     headings->setStretchLastSection(false);
     headings->setMinimumSectionSize(MIN_COLUMN_WIDTH);
     headings->setSectionResizeMode(QHeaderView::Interactive);
@@ -91,6 +146,10 @@ void TableView::watch_resets() {
     });
 }
 
+bool TableView::holds_figures(const QString& key) {
+    return key == QLatin1String("hours") || key == QLatin1String("amount") || key == QLatin1String("rate");
+}
+
 bool TableView::stretches(const QString& key) {
     return key == QLatin1String("name") || key == QLatin1String("notes") || key == QLatin1String("project");
 }
@@ -105,6 +164,10 @@ void TableView::set_model(TableModel* model) {
     delete model_;
     model_ = model;
     watch_resets();
+    // The new model is sorted as the headings show.
+    const QHeaderView* headings = view_->horizontalHeader();
+    if (headings->sortIndicatorSection() >= 0)
+        model_->sort(headings->sortIndicatorSection(), headings->sortIndicatorOrder());
 }
 
 void TableView::set_rows(std::vector<TableRow> rows) {
@@ -117,6 +180,12 @@ std::optional<QString> TableView::selected_key() const {
     const QModelIndexList selected = view_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return std::nullopt;
     return model_->key(selected.first().row());
+}
+
+std::optional<RowVersion> TableView::selected_version() const {
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return std::nullopt;
+    return model_->version(selected.first().row());
 }
 
 bool TableView::select_key(const QString& key) {

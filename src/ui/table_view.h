@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QFont>
 #include <QFrame>
 #include <QString>
 
@@ -12,6 +13,12 @@
 class QTableView;
 
 namespace quorvin {
+
+// The font in which `text` fits `width` pixels: `font` itself when it fits, else the largest size
+// below it, in half-point steps, that fits, down to MIN_FIGURE_POINTS. A figure cut in the middle
+// ("1234...") reads as another figure; a smaller one does not.
+inline constexpr double MIN_FIGURE_POINTS = 6.0;
+QFont figure_font(const QFont& font, const QString& text, int width);
 
 // The holder frame (White.TFrame) with the table and its vertical scroll bar: placing this widget
 // places all three together. No horizontal scroll bar; only the columns `name`, `notes` and `project`
@@ -41,10 +48,15 @@ public:
     int row_count() const { return model_->rowCount(); }
     // The key of the selected row, if a row is selected.
     std::optional<QString> selected_key() const;
+    // The version of the selected store row, if a row is selected and the model gives versions.
+    std::optional<RowVersion> selected_version() const;
     // Selects the first row with this key; false when there is none.
     bool select_key(const QString& key);
 
     static bool stretches(const QString& key);
+    // Columns of figures (`hours`, `amount`, `rate`): a figure wider than its cell is drawn smaller
+    // rather than cut (see figure_font).
+    static bool holds_figures(const QString& key);
 
 signals:
     // A double-click with the first mouse button anywhere in the table, on a row or below the last

@@ -1,4 +1,4 @@
-// The order in which the tables sort texts.
+// The order of texts where no collator of the user's language can be made (see text_collator.h).
 #pragma once
 
 #include <algorithm>

@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,7 +24,10 @@
 #include "quick_actions/quick_start.h"
 #include "ui/background_reads.h"
 #include "ui/busy_indicator.h"
+#include "ui/category_completion.h"
 #include "ui/choice_list.h"
+#include "ui/data_import.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
 #include "ui/style.h"
@@ -31,6 +37,14 @@ namespace quorvin {
 namespace {
 
 constexpr int HEADER_HEIGHT = 76;
+
+// The header's right end: the status line and, while a long read runs, what it reads. The idle
+// "Ready" would contradict that, so the read's text stands in its place; a message of its own
+// ("Timer running") stays beside it.
+void place_status_lines(QLabel& status, QLabel& busy) {
+    status.setHidden(!busy.isHidden() && status.text() == QLatin1String("Ready"));
+    busy.setContentsMargins(0, 0, status.isHidden() ? 0 : 16, 0);
+}
 
 QFrame* make_page() {
     auto* page = new QFrame;
@@ -115,6 +129,11 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     _build_timer_bar();
 
     _build_tabs();
+    // Tab crosses the timer bar from left to right. Its button was made before the fields (to be
+    // measured in the window's style) and would come first; set now that the tabs follow the bar,
+    // since Qt takes an order that already holds when the chain wraps round as nothing to do.
+    QWidget::setTabOrder(timer_billable, timer_button);
+    bind_window_keys(*this);
     connect(notebook, &QTabWidget::currentChanged, this, [this] {
         if (notebook->currentWidget() == entries_page || notebook->currentWidget() == reports_page)
             background_reads->release();
@@ -126,10 +145,13 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
                            : entries         ? QStringLiteral("Loading entries...")
                                              : QStringLiteral("Running report..."));
         busy_line->setVisible(entries || report);
+        place_status_lines(*status_line, *busy_line);
     });
     tick_watch.day = today();
 
     refresh_all();
+    // The bar offers the last timer's choices (the pick lists are filled now).
+    _recall_timer_fields();
     _build_status_icon();
 
     tick_timer = new QTimer(this);
@@ -161,16 +183,23 @@ void TimeTrackerApp::_configure_style() {
 }
 
 void TimeTrackerApp::_build_menu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    // The marks make Alt+F and Alt+H open the menus; the menus read "File" and "Help" as before.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    data_import = new DataImport(this, db, dialogs, [this] { refresh_all(); });
+    import_action = file->addAction(QStringLiteral("Import..."));
+    connect(import_action, &QAction::triggered, data_import, &DataImport::run);
+    file->addSeparator();
     backup_action = file->addAction(QStringLiteral("Back up database..."));
     restore_action = file->addAction(QStringLiteral("Restore database..."));
     connect(backup_action, &QAction::triggered, this, &TimeTrackerApp::backup_database);
     connect(restore_action, &QAction::triggered, this, &TimeTrackerApp::restore_database);
     file->addSeparator();
     exit_action = file->addAction(QStringLiteral("Exit"));
+    // Shown beside the item by the menu itself.
+    exit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit_action, &QAction::triggered, this, &TimeTrackerApp::on_close);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     about_action = help->addAction(QStringLiteral("About"));
     connect(about_action, &QAction::triggered, this, &TimeTrackerApp::show_about);
 }
@@ -210,8 +239,8 @@ void TimeTrackerApp::_build_header() {
                                  .arg(QLatin1String(NAVY), QLatin1String(BRAND_TEXT)));
     busy_line->setHidden(true);
     row->addWidget(busy_line, 0, Qt::AlignVCenter | Qt::AlignRight);
-    row->addSpacing(16);
     row->addWidget(status_line, 0, Qt::AlignVCenter | Qt::AlignRight);
+    place_status_lines(*status_line, *busy_line);
 
     body_->addWidget(header);
 }
@@ -289,6 +318,7 @@ void TimeTrackerApp::refresh_timer_projects() {
     const QStringList categories = qs_list(db.categories());
     set_filter_choices(entry_category_combo, QLatin1String(ALL_CATEGORIES), categories);
     set_filter_choices(report_category_combo, QLatin1String(ALL_CATEGORIES), categories);
+    offer_categories(timer_category, categories);
 }
 
 TableView* TimeTrackerApp::_make_tree(QWidget* parent, std::vector<TableColumn> columns) {
@@ -306,6 +336,13 @@ std::optional<std::int64_t> TimeTrackerApp::_selected_id(TableView* table, const
     const qlonglong id = key->toLongLong(&ok, 10);
     if (!ok) return std::nullopt;
     return id;
+}
+
+std::optional<RowVersion> TimeTrackerApp::_selected_version(TableView* table, const QString& noun) {
+    const std::optional<std::int64_t> id = _selected_id(table, noun);
+    if (!id) return std::nullopt;
+    // A row without a version (no table of store rows lists one so) matches no stored row.
+    return table->selected_version().value_or(RowVersion{.id = *id});
 }
 
 std::optional<std::int64_t> TimeTrackerApp::_filter_project_id(const QString& label) const {
@@ -363,6 +400,17 @@ void TimeTrackerApp::show_window() {
     }
     raise();
     activateWindow();
+    // A dialog waiting for an answer stays in front of the window.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+bool TimeTrackerApp::_dialog_waits() {
+    if (QApplication::activeModalWidget() == nullptr) return false;
+    show_window();
+    return true;
 }
 
 QDate TimeTrackerApp::today() const {
@@ -372,9 +420,14 @@ QDate TimeTrackerApp::today() const {
 void TimeTrackerApp::_build_status_icon() {
     status_icon = new StatusIcon(system_tray_icon(), this);
     connect(status_icon, &StatusIcon::show_requested, this, &TimeTrackerApp::show_window);
-    connect(status_icon, &StatusIcon::quit_requested, this, &TimeTrackerApp::on_close);
-    connect(status_icon, &StatusIcon::stop_requested, this, &TimeTrackerApp::save_running_timer);
+    connect(status_icon, &StatusIcon::quit_requested, this, [this] {
+        if (!_dialog_waits()) on_close();
+    });
+    connect(status_icon, &StatusIcon::stop_requested, this, [this] {
+        if (!_dialog_waits()) save_running_timer();
+    });
     connect(status_icon, &StatusIcon::start_requested, this, [this] {
+        if (_dialog_waits()) return;
         // One quick-start dialog at a time; it closes with the window.
         if (quick_start_) {
             quick_start_->raise();
@@ -397,6 +450,7 @@ QString TimeTrackerApp::status_text() const {
 
 void TimeTrackerApp::set_status(const QString& text) {
     status_line->setText(text);
+    place_status_lines(*status_line, *busy_line);
 }
 
 }  // namespace quorvin

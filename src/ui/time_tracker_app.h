@@ -8,27 +8,32 @@
 #include <string>
 #include <vector>
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include "database/time_tracker_db.h"
 #include "exports/report.h"
+#include "ui/date_field.h"
+#include "ui/date_presets.h"
 #include "ui/dialogs.h"
+#include "ui/fitted_label.h"
 #include "ui/project_labels.h"
 #include "ui/table_view.h"
 #include "ui/tick_watch.h"
 
 class QAction;
 class QCheckBox;
-class QDate;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTextEdit;
 class QTimer;
+class QToolButton;
 class QVBoxLayout;
 
 namespace quorvin {
@@ -36,6 +41,7 @@ namespace quorvin {
 class BackgroundReads;
 class BusyIndicator;
 class ChoiceList;
+class DataImport;
 class QuickStartDialog;
 class StatusIcon;
 
@@ -72,6 +78,8 @@ public:
     static TableView* _make_tree(QWidget* parent, std::vector<TableColumn> columns);
     // The selected row's id, or an information box "Select {noun}" and no id.
     std::optional<std::int64_t> _selected_id(TableView* table, const QString& noun);
+    // The version of the selected row, for a change that must reach only the row the table shows.
+    std::optional<RowVersion> _selected_version(TableView* table, const QString& noun);
     std::optional<std::int64_t> _filter_project_id(const QString& label) const;
     static std::optional<bool> _filter_billable(const QString& label);
 
@@ -102,6 +110,9 @@ public:
     // configured idle time; never shows a failure of its own; re-arms itself when it has finished,
     // that is after its box was closed.
     void _check_idle();
+    // Sets the bar's project, category and billable flag to those of the last timer started, where
+    // they were kept and the project is still active.
+    void _recall_timer_fields();
     // Whole seconds since the last user input, 0 when unknown.
     std::int64_t get_idle_seconds() const;
     // HH:MM:SS with unbounded hours; a negative count shows as 00:00:00.
@@ -149,17 +160,24 @@ public:
     // The text of the chosen date view: "Today", "Week" or "Custom".
     QString entry_view() const;
 
+    // Sets a preset's dates (Yesterday, Last week and the others), selects "Custom" and reloads.
+    void _set_entry_preset(DatePreset preset);
+    // The entry dialog for an entry, or for a new one; after a save everything reloads and the
+    // saved entry is selected, or the status line says why it is not shown.
+    void _open_entry_dialog(std::optional<std::int64_t> id);
+
     QRadioButton* entry_today_radio = nullptr;
     QRadioButton* entry_week_radio = nullptr;
     QRadioButton* entry_custom_radio = nullptr;
-    QLineEdit* entry_from_edit = nullptr;
-    QLineEdit* entry_to_edit = nullptr;
+    QToolButton* entry_presets_button = nullptr;
+    DateField* entry_from_edit = nullptr;
+    DateField* entry_to_edit = nullptr;
     ChoiceList* entry_billable_combo = nullptr;
     QPushButton* entry_apply_button = nullptr;
     QPushButton* add_entry_button = nullptr;
     QPushButton* edit_entry_button = nullptr;
     QPushButton* delete_entry_button = nullptr;
-    QLabel* entry_summary = nullptr;
+    FittedLabel* entry_summary = nullptr;
     BusyIndicator* entries_busy = nullptr;  // shown while a long read of the list runs
     TableView* entries_tree = nullptr;
 
@@ -174,6 +192,7 @@ public:
     void toggle_project_archive();
     // Asks, then deletes the selected project; the store refuses one with time records.
     void delete_project();
+    QPushButton* new_project_button = nullptr;
     TableView* projects_tree = nullptr;
 
     // ---- Reports (reports_tab.cpp) ----
@@ -188,14 +207,15 @@ public:
     void export_report_csv();
     void export_report_pdf();
 
-    QLineEdit* report_from_edit = nullptr;
-    QLineEdit* report_to_edit = nullptr;
+    QToolButton* report_presets_button = nullptr;
+    DateField* report_from_edit = nullptr;
+    DateField* report_to_edit = nullptr;
     ChoiceList* report_billable_combo = nullptr;
     ChoiceList* report_group_combo = nullptr;
     QPushButton* run_report_button = nullptr;
     QPushButton* export_csv_button = nullptr;
     QPushButton* export_pdf_button = nullptr;
-    QLabel* report_summary = nullptr;
+    FittedLabel* report_summary = nullptr;
     BusyIndicator* report_busy = nullptr;  // shown while a long report run reads
     TableView* report_tree = nullptr;
 
@@ -212,7 +232,8 @@ public:
     ChoiceList* settings_idle_action_combo = nullptr;
     QCheckBox* settings_keep_running_check = nullptr;
     QPushButton* save_settings_button = nullptr;
-    QLabel* data_file_label = nullptr;
+    // The data file's path, selectable and copyable.
+    QTextEdit* data_file_text = nullptr;
     QPushButton* backup_button = nullptr;
     QPushButton* restore_button = nullptr;
 
@@ -238,7 +259,8 @@ public:
     ChoiceList* report_category_combo = nullptr;
 
     QLabel* status_line = nullptr;
-    // Beside the status line while a long read runs; it leaves the status line's own text alone.
+    // While a long read runs: beside the status line, or in its place while that says "Ready" (which
+    // stays its text, see status_text()).
     QLabel* busy_line = nullptr;
     // Where the entries list and the report are read once the data file is large (see there).
     BackgroundReads* background_reads = nullptr;
@@ -251,6 +273,7 @@ public:
     QFrame* reports_page = nullptr;
     QFrame* settings_page = nullptr;
 
+    QAction* import_action = nullptr;
     QAction* backup_action = nullptr;
     QAction* restore_action = nullptr;
     QAction* exit_action = nullptr;
@@ -262,6 +285,8 @@ public:
     TickWatch tick_watch;
     // The status (tray) icon; it does nothing where the desktop has no tray.
     StatusIcon* status_icon = nullptr;
+    // File > "Import...": the import of other trackers' data, a capability of its own.
+    DataImport* data_import = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -272,6 +297,10 @@ private:
     void _build_header();
     void _build_tabs();
     void _build_status_icon();
+    // True when a dialog waits for an answer: the window and the dialog are brought forward. The status
+    // icon's menu is not blocked by the dialog, and acting beneath it could delete the dialog with the
+    // window ("Quit") or start what the dialog keeps the user from reaching.
+    bool _dialog_waits();
     // The setting that keeps the program running in the status area; off when it cannot be read.
     bool _keeps_running();
     // Shows the running timer's values in the bar when it is not the one last seen (on a stop, the

@@ -24,10 +24,14 @@
 #include "platform/platform.h"
 #include "ui/accessibility.h"
 #include "ui/choice_list.h"
+#include "ui/field_focus.h"
+#include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/status_icon.h"
 #include "ui/style.h"
+#include "ui/text_fields.h"
 #include "ui/time_tracker_app.h"
+#include "ui/timer_choice.h"
 
 namespace quorvin {
 
@@ -140,6 +144,7 @@ void with_timer_box(TimeTrackerApp& app, Action&& action) {
         action();
     } catch (const ValidationError& error) {
         app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
+        focus_field(field_of(error.what(), {{app.timer_project_combo, field_messages::PROJECT}}));
     } catch (const DatabaseError& error) {
         app.dialogs.error(&app, QStringLiteral("Timer"), qs(error.what()));
     }
@@ -270,6 +275,7 @@ void TimeTrackerApp::_build_timer_bar() {
     timer_project_combo->setMinimumWidth(chars_width(ui_font(9), 16));
     timer_category = new CharsWideEdit(QStringLiteral("General"), 20);
     timer_notes = new QLineEdit;
+    take_whole_texts({timer_category, timer_notes});
     timer_billable = new QCheckBox(QStringLiteral("Billable"));
     timer_billable->setChecked(true);
 
@@ -301,6 +307,19 @@ void TimeTrackerApp::_build_timer_bar() {
     place(grid, timer_billable, 1, 3, 1, {GAP, CAPTION_GAP, GAP, 0});
     place(grid, timer_elapsed, 0, 4, 2, {ELAPSED_LEFT, 0, ELAPSED_RIGHT, 0});
     place(grid, timer_button, 0, 5, 2, {});
+
+    // Return in the text fields starts a timer from the bar; it never stops a running one.
+    const auto start_on_return = [this] {
+        try {
+            if (db.active_timer()) return;
+        } catch (const DatabaseError& error) {
+            dialogs.error(this, QStringLiteral("Timer"), qs(error.what()));
+            return;
+        }
+        toggle_timer();
+    };
+    bind_return(timer_category, start_on_return);
+    bind_return(timer_notes, start_on_return);
 }
 
 void TimeTrackerApp::toggle_timer() {
@@ -311,10 +330,12 @@ void TimeTrackerApp::toggle_timer() {
         } else {
             const std::optional<std::int64_t> project_id = _filter_project_id(timer_project_combo->text());
             if (!project_id) throw ValidationError("Create or activate a project before starting a timer.");
+            const std::string category = utf8(timer_category->text());
             db.start_timer({.project_id = *project_id,
-                            .category = utf8(timer_category->text()),
+                            .category = category,
                             .notes = utf8(timer_notes->text()),
                             .billable = timer_billable->isChecked()});
+            remember_timer_choice(db, *project_id, category, timer_billable->isChecked());
             set_status(QStringLiteral("Timer running"));
             idle_notified_for.reset();
             // The bar already shows what it started with; the tick need not reload for it.
@@ -331,6 +352,16 @@ void TimeTrackerApp::save_running_timer() {
         refresh_dashboard();
         refresh_entries();
     });
+}
+
+void TimeTrackerApp::_recall_timer_fields() {
+    const TimerChoice choice = recall_timer_choice(db);
+    if (choice.project_id) {
+        if (const std::optional<std::string> label = project_labels.first_label_for(*choice.project_id))
+            timer_project_combo->set_text(qs(*label));
+    }
+    if (choice.category) timer_category->setText(qs(*choice.category));
+    if (choice.billable) timer_billable->setChecked(*choice.billable);
 }
 
 void TimeTrackerApp::_tick() {

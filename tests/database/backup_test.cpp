@@ -484,6 +484,13 @@ const RejectedFile REJECTED_FILES[] = {
          write_file(file.string() + "-wal", std::string("\0\0\0)(\0D\0\0", 9));
          return std::string(NOT_A_BACKUP);
      }},
+    {"OneZeroByteWithALogBesideIt",
+     [](const fs::path& file) {
+         // Taken for an empty database too: SQLite deletes the log beside it.
+         write_file(file, std::string(1, '\0'));
+         write_file(file.string() + "-wal", std::string("\0\r\0", 3));
+         return std::string(NOT_A_BACKUP);
+     }},
     {"OtherApplicationsDatabase",
      [](const fs::path& file) {
          shell(file,
@@ -529,6 +536,24 @@ const RejectedFile REJECTED_FILES[] = {
          EXPECT_NE(first_row, "ok");
          EXPECT_NE(first_row.find("idx_entries_date"), std::string::npos) << first_row;
          return std::string(FAILED_INTEGRITY) + first_row;
+     }},
+    {"RowsBreakingTheirTablesCheck",
+     [](const fs::path& file) {
+         // SQLite leaves CHECK constraints out of the integrity check on a read-only connection.
+         make_data_file(file);
+         shell(file,
+               "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+               "'length(currency) = 3', 'length(currency) = 7') WHERE name = 'projects';");
+         return std::string(FAILED_INTEGRITY) + "CHECK constraint failed in projects";
+     }},
+    {"DataFileWithItsTextInUtf16",
+     [](const fs::path& file) {
+         // Every table is there, but copied in, it would turn the data file UTF-16 under its open
+         // connections.
+         shell(file, "PRAGMA encoding = 'UTF-16le'; CREATE TABLE invoices (id INTEGER PRIMARY KEY);");
+         make_data_file(file);
+         EXPECT_EQ(shell(file, "PRAGMA encoding;"), "UTF-16le\n");
+         return std::string(NOT_A_BACKUP);
      }},
     {"PathThatDoesNotExist",
      [](const fs::path&) { return std::string(NOT_READABLE) + "unable to open database file"; }},

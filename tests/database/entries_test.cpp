@@ -167,6 +167,134 @@ TEST_F(Entries, UpdateAndDeleteRefusals) {
     EXPECT_EQ(dump(), after_delete);
 }
 
+// What a window showed of an entry: the row as it was read a while ago (its time stamps set back, as the
+// clock would have moved on since).
+RowVersion shown_entry(TimeTrackerDB& db, std::int64_t id) {
+    db.conn()
+        ->prepare(
+            "UPDATE time_entries SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "
+            "'2024-05-06T09:30:00+00:00' WHERE id = ?")
+        .bind_all(id)
+        .run();
+    return version_of(*db.get_entry(id));
+}
+
+// A change or deletion made from a window reaches only the entry the window showed: the id of a deleted
+// newest entry is given out again, and another process may have changed the entry since. Otherwise
+// nothing is written and the message says which.
+TEST_F(Entries, ChangesAndDeletionsFromAWindowReachOnlyTheEntryItShowed) {
+    constexpr const char* GONE = "The selected entry no longer exists.";
+    constexpr const char* CHANGED = "The selected entry was changed elsewhere. Reload it and try again.";
+    const auto p = project("Acme");
+    const struct {
+        const char* name;
+        std::function<void(TimeTrackerDB& db, std::int64_t id)> elsewhere;  // what another process did
+        const char* message;                                                // empty: the change goes ahead
+    } cases[] = {
+        {"Unchanged", [](TimeTrackerDB&, std::int64_t) {}, ""},
+        {"Deleted", [](TimeTrackerDB& other, std::int64_t id) { other.delete_entry(id); }, GONE},
+        {"DeletedAndItsIdGivenToANewEntry",
+         [](TimeTrackerDB& other, std::int64_t id) {
+             other.delete_entry(id);
+             ASSERT_EQ(
+                 other.add_entry(
+                     {.project_id = 1, .entry_date = "2024-05-07", .hours = "2", .notes = "added elsewhere"}),
+                 id);
+         },
+         GONE},
+        {"ChangedSince",
+         [](TimeTrackerDB& other, std::int64_t id) {
+             other.update_entry(id, {.notes = "changed elsewhere"});
+         },
+         CHANGED},
+        // Time stamps count whole seconds: a change within the second the window read the entry in.
+        {"ChangedWithinTheSameSecond",
+         [](TimeTrackerDB& other, std::int64_t id) {
+             other.update_entry(id, {.hours = "2"});
+             other.conn()
+                 ->prepare("UPDATE time_entries SET updated_at = '2024-05-06T09:30:00+00:00' WHERE id = ?")
+                 .bind_all(id)
+                 .run();
+         },
+         CHANGED},
+    };
+    for (const auto& c : cases) {
+        for (const bool deleting : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (deleting ? ", deleting" : ", changing"));
+            const auto id = entry(p, "2024-05-06", "1");
+            const RowVersion shown = shown_entry(*db, id);
+            {
+                TimeTrackerDB other(file);
+                c.elsewhere(other, id);
+            }
+            const std::string before = dump();
+            const std::string result = outcome([&] {
+                if (deleting) {
+                    db->delete_entry(shown);
+                } else {
+                    db->update_entry(shown, {.hours = "3", .notes = "changed here"});
+                }
+            });
+            if (*c.message == '\0') {
+                EXPECT_EQ(result, "");
+                EXPECT_EQ(db->get_entry(id) ? db->get_entry(id)->notes : "<deleted>",
+                          deleting ? "<deleted>" : "changed here");
+            } else {
+                EXPECT_EQ(result, validation(c.message));
+                EXPECT_EQ(dump(), before);
+            }
+            shell("DELETE FROM time_entries;");
+        }
+    }
+}
+
+// Every way a text reaches the store refuses one that it cannot keep as it is, with the field's name,
+// and stores nothing; a long text within the limit is kept whole.
+TEST_F(Entries, TextsWithANulOrBeyondTheLimitAreRefusedWhereverTheyArrive) {
+    const auto p = project("Acme");
+    const auto id = entry(p, "2024-05-06", "1");
+    const std::string nul("a\0b", 3);
+    const std::string too_long(MAX_TEXT_CHARACTERS + 1, 'x');
+    const struct {
+        const char* message;
+        std::function<void()> store;
+    } cases[] = {
+        {"Project/client name cannot contain the character NUL (U+0000).",
+         [&] { db->add_project({.name = nul, .billing_rate = "1", .currency = "USD"}); }},
+        {"Project/client name is too long: at most 100,000 characters can be stored.",
+         [&] { db->update_project(p, {.name = too_long}); }},
+        {"Reference cannot contain the character NUL (U+0000).",
+         [&] { db->add_project({.name = "B", .reference = nul, .billing_rate = "1", .currency = "USD"}); }},
+        {"Project notes cannot contain the character NUL (U+0000).",
+         [&] { db->update_project(p, {.notes = nul}); }},
+        {"Category cannot contain the character NUL (U+0000).",
+         [&] {
+             db->add_entry({.project_id = p, .entry_date = "2024-05-06", .hours = "1", .category = nul});
+         }},
+        {"Notes is too long: at most 100,000 characters can be stored.",
+         [&] {
+             db->add_entry({.project_id = p, .entry_date = "2024-05-06", .hours = "1", .notes = too_long});
+         }},
+        {"Notes cannot contain the character NUL (U+0000).", [&] { db->update_entry(id, {.notes = nul}); }},
+        {"Category is too long: at most 100,000 characters can be stored.",
+         [&] { db->update_entry(id, {.category = too_long}); }},
+        {"Notes cannot contain the character NUL (U+0000).",
+         [&] { db->start_timer({.project_id = p, .notes = nul}); }},
+        {"Category cannot contain the character NUL (U+0000).",
+         [&] { db->start_timer({.project_id = p, .category = nul}); }},
+    };
+    const std::string before = dump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(outcome(c.store), validation(c.message));
+    }
+    EXPECT_EQ(dump(), before);
+
+    const std::string longest(MAX_TEXT_CHARACTERS, 'n');
+    db->update_entry(id, {.notes = longest});
+    EXPECT_EQ(db->get_entry(id)->notes, longest);
+}
+
 class EntryQueries : public StoreTest {
 protected:
     std::int64_t a = 0, b = 0;

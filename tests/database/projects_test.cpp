@@ -183,6 +183,86 @@ TEST_F(Projects, DeleteOnlyWithoutRecordedTimeAndIdsAreReused) {
     EXPECT_EQ(project("Next"), free);
 }
 
+// What a window showed of a project: the row as it was read a while ago (its time stamps set back, as
+// the clock would have moved on since).
+RowVersion shown_project(TimeTrackerDB& db, std::int64_t id) {
+    db.conn()
+        ->prepare(
+            "UPDATE projects SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "
+            "'2024-05-06T09:30:00+00:00' WHERE id = ?")
+        .bind_all(id)
+        .run();
+    return version_of(*db.get_project(id));
+}
+
+// A change or deletion made from a window reaches only the project the window showed: the id of a
+// deleted newest project is given out again, and another process may have changed it since. Otherwise
+// nothing is written and the message says which; deleting a project that is gone already is no error.
+TEST_F(Projects, ChangesAndDeletionsFromAWindowReachOnlyTheProjectItShowed) {
+    constexpr const char* GONE = "The selected project no longer exists.";
+    constexpr const char* CHANGED = "The selected project was changed elsewhere. Reload it and try again.";
+    const struct {
+        const char* name;
+        std::function<void(TimeTrackerDB& db, std::int64_t id)> elsewhere;  // what another process did
+        const char* change_message;                                         // empty: it goes ahead
+        const char* delete_message;
+    } cases[] = {
+        {"Unchanged", [](TimeTrackerDB&, std::int64_t) {}, "", ""},
+        {"Deleted", [](TimeTrackerDB& other, std::int64_t id) { other.delete_project(id); }, GONE, ""},
+        {"DeletedAndItsIdGivenToANewProject",
+         [](TimeTrackerDB& other, std::int64_t id) {
+             other.delete_project(id);
+             ASSERT_EQ(
+                 other.add_project({.name = "Added elsewhere", .billing_rate = "50", .currency = "EUR"}), id);
+         },
+         GONE, GONE},
+        {"ChangedSince",
+         [](TimeTrackerDB& other, std::int64_t id) {
+             other.update_project(id, {.name = "Renamed elsewhere"});
+         },
+         CHANGED, CHANGED},
+        // Time stamps count whole seconds: a change within the second the window read the project in.
+        {"ChangedWithinTheSameSecond",
+         [](TimeTrackerDB& other, std::int64_t id) {
+             other.update_project(id, {.billing_rate = "76"});
+             other.conn()
+                 ->prepare("UPDATE projects SET updated_at = '2024-05-06T09:30:00+00:00' WHERE id = ?")
+                 .bind_all(id)
+                 .run();
+         },
+         CHANGED, CHANGED},
+    };
+    for (const auto& c : cases) {
+        for (const bool deleting : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (deleting ? ", deleting" : ", archiving"));
+            const auto id = project("Shown");
+            const RowVersion shown = shown_project(*db, id);
+            {
+                TimeTrackerDB other(file);
+                c.elsewhere(other, id);
+            }
+            const std::string before = dump();
+            const char* message = deleting ? c.delete_message : c.change_message;
+            const std::string result = outcome([&] {
+                if (deleting) {
+                    db->delete_project(shown);
+                } else {
+                    db->update_project(shown, {.active = false});
+                }
+            });
+            EXPECT_EQ(result, *message == '\0' ? "" : validation(message));
+            if (*message != '\0' || std::string_view(c.name) == "Deleted") {
+                EXPECT_EQ(dump(), before);
+            } else if (deleting) {
+                EXPECT_FALSE(db->get_project(id));
+            } else {
+                EXPECT_EQ(db->get_project(id)->active, 0);
+            }
+            shell("DELETE FROM projects;");
+        }
+    }
+}
+
 TEST_F(Projects, ClosedStore) {
     db->close();
     for (const auto& op : std::vector<std::function<void()>>{

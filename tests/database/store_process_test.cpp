@@ -309,6 +309,57 @@ TEST_F(Processes, RestoresLoseNothingThatShortProcessesSavedMeanwhile) {
               << std::endl;
 }
 
+// Two windows on one data file, each a process of its own: one keeps deleting the newest entry and adding
+// one, which takes its id again; the other deletes or changes the newest entry it read a moment before,
+// as a window does that is not reloaded yet. Each change reaches only the entry it was meant for: the
+// entries left are exactly those saved and neither removed nor renamed, plus the renamed ones under their
+// new notes, and no entry is removed or renamed twice. QUORVIN_STALE_RACES sets the number of actions of
+// the stale window (100 by default).
+TEST_F(Processes, AStaleWindowChangesAndDeletesOnlyTheEntryItRead) {
+    ASSERT_EQ(project("Acme"), 1);
+    for (const char* notes : {"first", "second", "third"})
+        db->add_entry({.project_id = 1, .entry_date = "2024-05-06", .hours = "1", .notes = notes});
+    const auto stop = dir / "stop";
+    const std::uint64_t actions = env_number("QUORVIN_STALE_RACES", 100);
+    Child replacing({file.string(), "0", "replaces", "new", stop.string()}, dir / "replaces.out");
+    Child stale(
+        {file.string(), "0", "stale-window", std::to_string(std::random_device{}()), std::to_string(actions)},
+        dir / "stale.out");
+    const std::string stale_output = stale.finish();
+    testing::write_file(stop, "");
+    const std::string replacing_output = replacing.finish();
+
+    // Every notes text is given once: by the test, a save, or a rename. Each may then go once.
+    std::map<std::string, int> given = {{"first", 1}, {"second", 1}, {"third", 1}}, gone;
+    std::size_t stale_changes = 0;
+    for (const std::string* output : {&replacing_output, &stale_output}) {
+        std::istringstream lines(*output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("saved ")) {
+                ++given[line.substr(6)];
+            } else if (line.starts_with("removed ")) {
+                ++gone[line.substr(8)];
+            } else if (line.starts_with("renamed ")) {
+                const auto as = line.find(" as ");
+                ASSERT_NE(as, std::string::npos) << line;
+                ++gone[line.substr(8, as - 8)];
+                ++given[line.substr(as + 4)];
+            } else {
+                ADD_FAILURE() << "unexpected: " << line;
+            }
+            if (output == &stale_output) ++stale_changes;
+        }
+    }
+    for (const auto& [notes, times] : gone)
+        EXPECT_TRUE(times == 1 && given[notes] == 1) << "removed or renamed twice, or never there: " << notes;
+    std::set<std::string> left;
+    for (const auto& [notes, times] : given)
+        if (times != gone[notes]) left.insert(notes);
+    EXPECT_EQ(entry_notes(file), left);
+    EXPECT_EQ(count("time_entries"), static_cast<std::int64_t>(left.size()));
+    std::cout << "stale window: " << actions << " actions, " << stale_changes << " went ahead" << std::endl;
+}
+
 // ---- crash cycles -----------------------------------------------------------------------------------
 
 // What the tests compare of a data file after a crash: every entry's columns, and the timer row.

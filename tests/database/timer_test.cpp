@@ -7,27 +7,16 @@
 #include <fmt/format.h>
 
 #include "store_fixture.h"
+#include "support/time_zone.h"
 
 namespace quorvin {
 namespace {
 
 using testing::at;
 using testing::outcome;
-using testing::ScopedEnv;
+using testing::ScopedTimeZone;
 using testing::StoreTest;
 using testing::validation;
-
-// Sets TZ for the duration of a test; the C library reads it again on both ends.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const std::string& zone) : env_("TZ", zone) { tzset(); }
-
-private:
-    struct ReadZoneAgain {
-        ~ReadZoneAgain() { tzset(); }
-    } reset_;  // destroyed after env_ has restored the variable
-    ScopedEnv env_;
-};
 
 using Timer = StoreTest;
 

@@ -66,6 +66,38 @@ TEST(Trim, SpaceSetIsExact) {
         EXPECT_FALSE(is_trim_space(c)) << static_cast<std::uint32_t>(c);
 }
 
+// A text the store cannot keep as it is, is refused with the field's name; any other comes back as it is.
+TEST(StorableText, RefusesNulAndMoreThanTheLimitOfCharacters) {
+    constexpr const char* NUL = "Notes cannot contain the character NUL (U+0000).";
+    constexpr const char* LONG = "Notes is too long: at most 100,000 characters can be stored.";
+    std::string e_acute_limit;
+    for (std::size_t i = 0; i < MAX_TEXT_CHARACTERS; ++i)
+        e_acute_limit += "\u00e9";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;  // empty: kept as it is
+    } cases[] = {
+        {"nul alone", std::string(1, '\0'), NUL},
+        {"nul inside", std::string("before\0after", 12), NUL},
+        {"nul at the end", std::string("text\0", 5), NUL},
+        {"empty", "", ""},
+        {"limit in ASCII", std::string(MAX_TEXT_CHARACTERS, 'x'), ""},
+        {"limit in two-byte characters", e_acute_limit, ""},
+        {"one beyond in ASCII", std::string(MAX_TEXT_CHARACTERS + 1, 'x'), LONG},
+        {"one beyond in two-byte characters", e_acute_limit + "\u00e9", LONG},
+        {"control characters and emoji", "tab\tline\nreturn\r\U0001F600", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.message == '\0') {
+            EXPECT_EQ(storable_text(c.text, "Notes"), c.text);
+        } else {
+            EXPECT_EQ(validation_message([&] { storable_text(c.text, "Notes"); }), c.message);
+        }
+    }
+}
+
 TEST(ParseDate, AcceptsTheSixIsoForms) {
     struct Case {
         const char* text;

@@ -223,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"", "", "", true, "1", "USD", "100.00", "1 entries; 1.00 billable hours"},
                    {"", "", "B", true, "1", "", "100.00", "1 entries; 1.00 billable hours"},
                    {"", "", "B", true, "1", "USD", "100.00", "1 entries; 1.00 billable hours"}}},
+        // Two entries of 2e15 hours each: their seconds add up beyond 64 bits, as the totals' do.
+        GroupCase{"seconds_beyond_64_bits",
+                  "Project",
+                  {{.seconds = 7'200'000'000'000'000'000, .rate_cents = 100},
+                   {.seconds = 7'200'000'000'000'000'000, .rate_cents = 100}},
+                  {{"", "Acme", "", true, "4000000000000000", "USD", "4000000000000000.00",
+                    "2 entries; 4000000000000000.00 billable hours"}}},
         GroupCase{
             "billable_seconds_half_even",
             "Date",

@@ -255,6 +255,28 @@ TEST_F(QuickStart, StartSavesTheTimerThenReportsAndCloses) {
     EXPECT_EQ(timer->category, "General");
     EXPECT_EQ(timer->notes, "Drafting the brief");
     EXPECT_EQ(timer->billable, 0);
+    // Kept for the main window's timer bar, which offers them at its next start.
+    EXPECT_EQ(store.db.get_setting("timer_project_id"), std::to_string(acme));
+    EXPECT_EQ(store.db.get_setting("timer_category"), "General");
+    EXPECT_EQ(store.db.get_setting("timer_billable"), "0");
+}
+
+// The notes field shows a carriage return in the path as a line break and a no-break space as a space.
+// Notes left as they were put in store the path as it came; notes the user edited store what was typed.
+TEST_F(QuickStart, NotesLeftUntouchedKeepThePathExactly) {
+    const std::string path = "/work/a\rb\u00a0c";
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "untouched");
+        store.add_project("Acme", "");
+        QuickStartDialog dialog(store.db, path, dialogs);
+        EXPECT_EQ(dialog.notes->toPlainText(), QString::fromUtf8("Working on: /work/a\nb c"));
+        if (edited) dialog.notes->appendPlainText(QStringLiteral("and more"));
+        dialog.start_button->click();
+        const auto timer = store.db.active_timer();
+        ASSERT_TRUE(timer);
+        EXPECT_EQ(timer->notes, edited ? "Working on: /work/a\nb c\nand more" : "Working on: " + path);
+        store.db.discard_timer();
+    }
 }
 
 TEST_F(QuickStart, FailedStartShowsTheMessageAndKeepsTheWindow) {

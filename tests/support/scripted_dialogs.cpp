@@ -27,7 +27,9 @@ void ScriptedDialogs::error(QWidget* owner, const QString& title, const QString&
     record(owner, "error", title, text);
 }
 
-bool ScriptedDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
+bool ScriptedDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                                 const QuestionOptions& options) {
+    question_options.push_back(options);
     record(owner, "question", title, text);
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << title.toStdString();

@@ -36,6 +36,8 @@ public:
     // What the next file dialogs give; nullopt stands for cancel. An unexpected one fails the test.
     std::deque<std::optional<QString>> files;
     std::vector<FileDialogOptions> file_options;
+    // How each question was put, in the order asked (its title and text are in `calls`).
+    std::vector<QuestionOptions> question_options;
     // What the next choices answer (a button's index); an unexpected one fails the test and answers
     // the escape button. Each choice's buttons, default and escape button are kept in `choices`.
     std::deque<int> choice_answers;
@@ -52,7 +54,8 @@ public:
     void information(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    const QuestionOptions& options = {}) override;
     // Recorded with the kind "choice".
     int choose(QWidget* owner, const QString& title, const QString& text, const QStringList& buttons,
                int default_button, int escape_button) override;

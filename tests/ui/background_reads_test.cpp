@@ -163,7 +163,9 @@ TEST_F(BackgroundReadsTest, BusyIsSignalledAfterAMomentAndEnds) {
         [](int&) {}, [](std::exception_ptr) {});
     QTest::qWait(BackgroundReads::BUSY_AFTER_MS / 3);
     // A quick read shows nothing (unless a loaded machine kept this test away for the whole moment).
-    if (clock.elapsed() < BackgroundReads::BUSY_AFTER_MS) EXPECT_EQ(busy.count(), 0);
+    if (clock.elapsed() < BackgroundReads::BUSY_AFTER_MS) {
+        EXPECT_EQ(busy.count(), 0);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return busy.count() == 1; }, WAIT_MS));
     EXPECT_EQ(busy.at(0).at(0).value<BackgroundReads::Kind>(), BackgroundReads::Kind::report);
     EXPECT_TRUE(busy.at(0).at(1).toBool());
@@ -330,7 +332,15 @@ TEST_F(WindowReads, ALongReadShowsInTheHeaderAndTheTabAndHoldsItsButtons) {
     EXPECT_FALSE(threaded->entry_week_radio->isEnabled());
     EXPECT_TRUE(threaded->entry_custom_radio->isEnabled());
     EXPECT_TRUE(threaded->run_report_button->isEnabled());
-    EXPECT_EQ(threaded->status_text(), "Ready");  // the status line keeps its own text
+    // The read's text stands in for the idle "Ready" (kept as the status line's own text), but not for
+    // a message.
+    EXPECT_EQ(threaded->status_text(), "Ready");
+    EXPECT_TRUE(threaded->status_line->isHidden());
+    threaded->set_status("Timer running");
+    EXPECT_FALSE(threaded->status_line->isHidden());
+    EXPECT_FALSE(threaded->busy_line->isHidden());
+    threaded->set_status("Ready");
+    EXPECT_TRUE(threaded->status_line->isHidden());
 
     reads.request<int>(
         BackgroundReads::Kind::report, blocked(report_gate), [](int&) {}, [](std::exception_ptr) {});
@@ -345,6 +355,8 @@ TEST_F(WindowReads, ALongReadShowsInTheHeaderAndTheTabAndHoldsItsButtons) {
     report_gate.let_go();
     wait();
     EXPECT_TRUE(threaded->busy_line->isHidden());
+    EXPECT_FALSE(threaded->status_line->isHidden());
+    EXPECT_EQ(threaded->status_text(), "Ready");
     EXPECT_FALSE(threaded->report_busy->busy());
     EXPECT_TRUE(threaded->run_report_button->isEnabled());
 }

@@ -1,6 +1,7 @@
 // The read-only choice list: the program shows any text, the user only picks a choice.
 #include <gtest/gtest.h>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include "ui/choice_list.h"
@@ -45,6 +46,24 @@ TEST(ChoiceList, TypingChangesNothingAndPickingShowsTheChoice) {
     EXPECT_EQ(list.count(), 2);  // nothing typed became a choice
     list.setCurrentIndex(1);
     EXPECT_EQ(list.text(), "Non-billable");
+}
+
+// A label too long for the field shows its beginning (the project's name), however it was chosen.
+TEST(ChoiceList, ALongLabelShowsItsBeginning) {
+    const QString longest = QStringLiteral("Northwind Holdings International (Pty) Ltd  [NW-2024-00917]");
+    ChoiceList list;
+    list.set_choices({"Acme  [A-1]", longest});
+    list.setFixedWidth(120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.set_text(longest);
+    EXPECT_EQ(list.lineEdit()->cursorPosition(), 0);
+    list.set_text("Acme  [A-1]");
+    list.setCurrentIndex(1);  // as a pick from the pop-up does
+    EXPECT_EQ(list.text(), longest);
+    EXPECT_EQ(list.lineEdit()->cursorPosition(), 0);
+    // The pop-up's rows are drawn by a delegate that follows the window's style sheet.
+    EXPECT_TRUE(qobject_cast<QStyledItemDelegate*>(list.itemDelegate()));
 }
 
 }  // namespace

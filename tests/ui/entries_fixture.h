@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "support/scripted_dialogs.h"
+#include "support/store_child.h"
 #include "support/test_store.h"
 #include "support/test_support.h"
 #include "ui/entry_dialog.h"
@@ -74,6 +75,26 @@ protected:
     void sql(const std::string& statement) const {
         run_command("sqlite3 " + shell_quote((store.dir / "data.db").string()) + " " +
                     shell_quote(statement));
+    }
+
+    // Sets the entry's time stamps back, as for an entry made a while before: a test runs within the
+    // second that time stamps count in, and another entry made in the same second would look the same.
+    void made_a_while_ago(std::int64_t entry_id) const {
+        sql("UPDATE time_entries SET created_at = '2024-05-06T09:00:00+00:00', "
+            "updated_at = '2024-05-06T09:00:00+00:00' WHERE id = " +
+            std::to_string(entry_id));
+    }
+
+    // Another window, a separate process, replaces the newest entry, this one (deletes it and adds one
+    // with the notes "added elsewhere", which takes its id), or gives it the notes "changed elsewhere".
+    void elsewhere(std::int64_t id, bool replaced) const {
+        const std::string id_text = std::to_string(id);
+        if (replaced) {
+            EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-entry"}), "replaced " + id_text);
+        } else {
+            EXPECT_EQ(run_store_child(store.db.path(), {"edit-entry", id_text, "changed elsewhere"}),
+                      "edited " + id_text);
+        }
     }
 
     // Runs `body` on the entry dialog as soon as an action has opened it modally. The body must

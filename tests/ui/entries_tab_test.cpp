@@ -1,16 +1,22 @@
 // The Time entries tab: toolbar, date views, filters, table, summary and the add, edit and delete actions.
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include "entries_fixture.h"
 #include "ui/choice_list.h"
@@ -119,7 +125,7 @@ TEST_F(EntriesTab, DateViewsSetTheFieldsAndCustomChangesNothing) {
     EXPECT_EQ(app->entries_tree->row_count(), 1);
     app->entry_apply_button->click();
     EXPECT_EQ(app->entries_tree->row_count(), 2);
-    EXPECT_TRUE(app->entry_custom_radio->isChecked());  // the radio buttons do not follow typed dates
+    EXPECT_TRUE(app->entry_custom_radio->isChecked());
 
     app->entry_week_radio->click();
     EXPECT_EQ(app->entry_from_edit->text(), iso(TimeTrackerApp::_week_start(today)));
@@ -224,16 +230,21 @@ TEST_F(EntriesTab, FilterErrorsKeepTheRowsShown) {
     entry(acme, today_text(), "1");
     auto app = open();
     const QString summary = app->entry_summary->text();
+    // The focus goes to the date the message is about, its text selected.
     const struct {
         const char* from;
         const char* to;
         const char* message;
+        bool from_field;
     } cases[] = {
-        {"2024-05-07", "2024-05-06", "The start date must not be after the end date."},
-        {"2024-13-01", "", "Enter a valid date in YYYY-MM-DD format."},
-        {" ", "", "Enter a valid date in YYYY-MM-DD format."},
+        {"2024-05-07", "2024-05-06", "The start date must not be after the end date.", true},
+        {"2024-13-01", "", "Enter a valid date in YYYY-MM-DD format.", true},
+        {" ", "", "Enter a valid date in YYYY-MM-DD format.", true},
+        {"2024-05-01", "2024-02-30", "Enter a valid date in YYYY-MM-DD format.", false},
+        {"", "31.05.2024", "Enter a valid date in YYYY-MM-DD format.", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
         dialogs.calls.clear();
         app->entry_from_edit->setText(c.from);
         app->entry_to_edit->setText(c.to);
@@ -242,6 +253,9 @@ TEST_F(EntriesTab, FilterErrorsKeepTheRowsShown) {
                   (std::vector<DialogCall>{{app.get(), "error", "Time entry filters", c.message}}));
         EXPECT_EQ(app->entries_tree->row_count(), 1);
         EXPECT_EQ(app->entry_summary->text(), summary);
+        QLineEdit* field = c.from_field ? app->entry_from_edit : app->entry_to_edit;
+        EXPECT_EQ(app->focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), field->text());
     }
     // Equal bounds list that day.
     app->entry_from_edit->setText(QString::fromStdString(today_text()) + " ");
@@ -322,6 +336,9 @@ TEST_F(EntriesTab, DeleteAsksEveryTimeAndRefreshesEverything) {
     dialogs.answers = {false};
     app->delete_entry_button->click();
     EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{question});
+    // Return answers no.
+    ASSERT_EQ(dialogs.question_options.size(), 1u);
+    EXPECT_EQ(dialogs.question_options[0].default_answer, QuestionOptions::Answer::no);
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(app->status_text(), "before");
 
@@ -351,6 +368,35 @@ TEST_F(EntriesTab, DeletingAnEntryThatIsGoneReportsItAndRefreshesNothing) {
                                             "The selected entry no longer exists."}));
     EXPECT_EQ(app->status_text(), "before");
     EXPECT_EQ(app->entries_tree->row_count(), 1);
+}
+
+// Two windows on one data file. The other one, a separate process, deletes the newest entry and adds
+// one, which takes its id, or changes the entry; this window, not reloaded since, then deletes the row it
+// still shows. The deletion is refused with the reason, and the other window's work stays.
+TEST_F(EntriesTab, DeletingARowThatAnotherWindowReplacedOrChangedIsRefused) {
+    const std::int64_t acme = project("Acme");
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "changed");
+        const std::int64_t id = entry(acme, today_text(), "1", "General", true, "shown here");
+        made_a_while_ago(id);
+        auto app = open();
+        select(*app, id);
+        elsewhere(id, replaced);
+        const std::string before = dump();
+        dialogs.calls.clear();
+        dialogs.answers = {true};
+        app->delete_entry_button->click();
+        ASSERT_EQ(dialogs.calls.size(), 2u);
+        EXPECT_EQ(
+            dialogs.calls[1],
+            (DialogCall{app.get(), "error", "Could not delete entry",
+                        replaced ? "The selected entry no longer exists."
+                                 : "The selected entry was changed elsewhere. Reload it and try again."}));
+        EXPECT_EQ(dump(), before);
+        ASSERT_TRUE(store.db.get_entry(id));
+        EXPECT_EQ(store.db.get_entry(id)->notes, replaced ? "added elsewhere" : "changed elsewhere");
+        store.db.delete_entry(id);
+    }
 }
 
 TEST_F(EntriesTab, AddOpensTheDialogAndRefreshesOnlyAfterASave) {
@@ -423,6 +469,119 @@ TEST_F(EntriesTab, EditOpensTheSelectedEntryByButtonAndDoubleClick) {
     EXPECT_EQ(opened, second);
     EXPECT_EQ(dialogs.calls.back().title, "Could not save entry");
     EXPECT_EQ(dump(), before);
+}
+
+// The presets beside Today and Week set a fixed range on the window's clock and select Custom, as
+// does a date typed or picked by the user; the program's own changes leave the view alone.
+TEST_F(EntriesTab, PresetsAndDatesChosenByHandSelectCustom) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t new_year = entry(acme, "2023-12-31", "1");
+    const std::int64_t february = entry(acme, "2024-02-10", "1");
+    const std::int64_t monday = entry(acme, "2024-03-04", "1");
+    auto app = open();
+    app->clock = [] {
+        return Instant(
+            std::chrono::milliseconds(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch()));
+    };  // a Tuesday
+    QStringList offered;
+    for (QAction* action : app->entry_presets_button->menu()->actions())
+        offered << action->text();
+    EXPECT_EQ(offered,
+              (QStringList{"Yesterday", "Last week", "This month", "Last month", "This year", "All"}));
+    const auto choose = [&](const char* preset) {
+        for (QAction* action : app->entry_presets_button->menu()->actions())
+            if (action->text() == preset) action->trigger();
+    };
+    const struct {
+        const char* preset;
+        const char* from;
+        const char* to;
+        QStringList keys;
+    } cases[] = {
+        {"Last month", "2024-02-01", "2024-02-29", {QString::number(february)}},
+        {"Yesterday", "2024-03-04", "2024-03-04", {QString::number(monday)}},
+        {"Last week", "2024-02-26", "2024-03-03", {}},
+        {"This month", "2024-03-01", "2024-03-05", {QString::number(monday)}},
+        {"This year", "2024-01-01", "2024-03-05", {QString::number(monday), QString::number(february)}},
+        {"All", "", "", {QString::number(monday), QString::number(february), QString::number(new_year)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        app->entry_week_radio->click();
+        choose(c.preset);
+        EXPECT_TRUE(app->entry_custom_radio->isChecked());
+        EXPECT_EQ(app->entry_from_edit->text(), c.from);
+        EXPECT_EQ(app->entry_to_edit->text(), c.to);
+        EXPECT_EQ(row_keys(app->entries_tree), c.keys);
+    }
+    // Week counts from the same clock.
+    app->entry_week_radio->click();
+    EXPECT_EQ(app->entry_from_edit->text(), "2024-03-04");
+    EXPECT_EQ(app->entry_to_edit->text(), "2024-03-05");
+
+    // A date typed by hand makes the view Custom at once; nothing reloads until Apply or Return.
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->entry_to_edit->selectAll();
+    QTest::keyClicks(app->entry_to_edit, "2024-03-31");
+    EXPECT_TRUE(app->entry_custom_radio->isChecked());
+    EXPECT_EQ(row_keys(app->entries_tree), QStringList{QString::number(monday)});
+    app->entry_today_radio->click();
+    emit app->entry_from_edit->changed_by_user();  // as a date picked from the calendar
+    EXPECT_TRUE(app->entry_custom_radio->isChecked());
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// After a save the entry's row is selected and scrolled into view; an entry that the filters leave
+// out is named in the status line, so a save never seems lost.
+TEST_F(EntriesTab, SavedEntryIsSelectedOrNamedInTheStatusLine) {
+    const std::int64_t acme = project("Acme");
+    const std::int64_t oldest = entry(acme, today_text(), "1");
+    for (int i = 0; i < 60; ++i)
+        entry(acme, today_text(), "1");
+    auto app = open();
+    app->notebook->setCurrentIndex(1);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QTableView* view = app->entries_tree->view();
+    ASSERT_EQ(row_keys(app->entries_tree).last(), QString::number(oldest));  // far below the fold
+
+    EXPECT_TRUE(with_dialog([&] { app->_open_entry_dialog(oldest); },
+                            [&](EntryDialog& dialog) {
+                                dialog.hours_edit->setText("2");
+                                dialog.save_button->click();
+                            }));
+    EXPECT_EQ(app->entries_tree->selected_key(), QString::number(oldest));
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    EXPECT_EQ(app->status_text(), "Ready");
+
+    const auto add = [&](const QString& date, const QString& category) {
+        EXPECT_TRUE(with_dialog([&] { app->add_entry(); },
+                                [&](EntryDialog& dialog) {
+                                    dialog.date_edit->setText(date);
+                                    dialog.category_edit->setText(category);
+                                    dialog.save_button->click();
+                                }));
+        std::int64_t newest = 0;
+        for (const EntryRow& row : store.db.query_entries())
+            newest = std::max(newest, row.id);
+        return newest;
+    };
+    const std::int64_t shown = add(QString::fromStdString(today_text()), "General");
+    EXPECT_EQ(app->entries_tree->selected_key(), QString::number(shown));
+    EXPECT_EQ(app->recent_tree->selected_key(), QString::number(shown));
+
+    const std::int64_t old = add("2000-01-01", "General");
+    EXPECT_EQ(app->status_text(),
+              QStringLiteral("Entry %1 saved for 2000-01-01, outside the dates shown").arg(old));
+    // The row selected before stays selected: the reload keeps what is still listed.
+    EXPECT_EQ(app->entries_tree->selected_key(), QString::number(shown));
+
+    app->entry_category_combo->set_text("General");
+    const std::int64_t hidden = add(QString::fromStdString(today_text()), "Court");
+    EXPECT_EQ(app->status_text(),
+              QStringLiteral("Entry %1 saved; the filters shown leave it out").arg(hidden));
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
 }  // namespace

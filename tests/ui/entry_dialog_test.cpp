@@ -175,28 +175,40 @@ TEST_F(EntryDialogTest, NewEntryIsStoredCleanedAndNeverReconstructed) {
     EXPECT_EQ(rows[0].reconstructed, 0);
 }
 
+// The field the message is about gets the focus with its text selected; a date in the right form
+// that names no day says why in its tooltip, while the box keeps the store's message.
 TEST_F(EntryDialogTest, FailedSavesShowTheMessageKeepTheFieldsAndStoreNothing) {
     const std::int64_t acme = project("Acme");
     const std::int64_t id = entry(acme, "2024-05-06", "1");
+    enum Field { project_field, date_field, hours_field };
     const struct {
         bool edit;
         const char* project;
         const char* date;
         const char* hours;
         const char* message;
+        Field field;
     } cases[] = {
-        {false, "", "2024-05-06", "1", "Select a project."},
-        {false, "Acme", "bad date", "bad", "Select a project."},  // a bare name is no label; checked first
-        {false, "Acme  [no reference]", "2024-13-01", "1", "Enter a valid date in YYYY-MM-DD format."},
-        {false, "Acme  [no reference]", "bad date", "bad", "Enter a valid date in YYYY-MM-DD format."},
-        {false, "Acme  [no reference]", "2024-05-06", "1/2", "Hours must be a valid number."},
-        {false, "Acme  [no reference]", "2024-05-06", "", "Hours must be a valid number."},
-        {false, "Acme  [no reference]", "2024-05-06", "-1", "Hours must be greater than zero."},
-        {true, "Acme  [no reference]", "2024-05-06", "0.0001", "Hours must be greater than zero."},
-        {true, "Acme  [no reference]", "06/05/2024", "1", "Enter a valid date in YYYY-MM-DD format."},
+        {false, "", "2024-05-06", "1", "Select a project.", project_field},
+        {false, "Acme", "bad date", "bad", "Select a project.",
+         project_field},  // a bare name is no label; checked first
+        {false, "Acme  [no reference]", "2024-13-01", "1", "Enter a valid date in YYYY-MM-DD format.",
+         date_field},
+        {false, "Acme  [no reference]", "bad date", "bad", "Enter a valid date in YYYY-MM-DD format.",
+         date_field},
+        {false, "Acme  [no reference]", "2024-05-06", "1/2", "Hours must be a valid number.", hours_field},
+        {false, "Acme  [no reference]", "2024-05-06", "", "Hours must be a valid number.", hours_field},
+        {false, "Acme  [no reference]", "2024-05-06", "-1", "Hours must be greater than zero.", hours_field},
+        {true, "Acme  [no reference]", "2024-05-06", "0.0001", "Hours must be greater than zero.",
+         hours_field},
+        {true, "Acme  [no reference]", "06/05/2024", "1", "Enter a valid date in YYYY-MM-DD format.",
+         date_field},
+        {true, "Acme  [no reference]", "2024-02-30", "1", "Enter a valid date in YYYY-MM-DD format.",
+         date_field},
     };
     const std::string before = dump();
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + c.hours);
         dialogs.calls.clear();
         auto d = dialog(c.edit ? std::optional<std::int64_t>(id) : std::nullopt);
         d->show();
@@ -206,14 +218,24 @@ TEST_F(EntryDialogTest, FailedSavesShowTheMessageKeepTheFieldsAndStoreNothing) {
         d->notes_edit->setPlainText("typed notes");
         d->save_button->click();
         EXPECT_EQ(dialogs.calls,
-                  (std::vector<DialogCall>{{d.get(), "error", "Could not save entry", c.message}}))
-            << c.date << " " << c.hours;
+                  (std::vector<DialogCall>{{d.get(), "error", "Could not save entry", c.message}}));
         EXPECT_FALSE(d->saved);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->hours_edit->text(), c.hours);
         EXPECT_EQ(d->notes_edit->toPlainText(), "typed notes");
+        QWidget* const fields[] = {d->project_combo, d->date_edit, d->hours_edit};
+        QWidget* focus = d->focusWidget();
+        EXPECT_TRUE(focus == fields[c.field] || fields[c.field]->isAncestorOf(focus));
+        if (c.field != project_field) {
+            auto* field = static_cast<QLineEdit*>(fields[c.field]);
+            EXPECT_EQ(field->selectedText(), field->text());
+        }
     }
     EXPECT_EQ(dump(), before);
+    // The day that does not exist is named in the field's tooltip.
+    auto d = dialog();
+    d->date_edit->setText("2024-02-30");
+    EXPECT_TRUE(d->date_edit->toolTip().startsWith("2024-02-30 does not exist: February 2024 has 29 days."));
 }
 
 TEST_F(EntryDialogTest, VanishedEntryOpensWithNewDefaultsAndSaysSoOnSave) {
@@ -232,6 +254,40 @@ TEST_F(EntryDialogTest, VanishedEntryOpensWithNewDefaultsAndSaysSoOnSave) {
     EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{d.get(), "error", "Could not save entry",
                                                        "The selected entry no longer exists."}}));
     EXPECT_TRUE(store.db.query_entries().empty());
+}
+
+// Two windows on one data file: while this one's dialog is open on an entry, the other one, a separate
+// process, replaces the entry (deletes it and adds one that takes its id) or changes it. Saving is
+// refused with the reason, the dialog stays open, and the other window's work stays. Saved unchanged,
+// a replaced entry is reported gone too.
+TEST_F(EntryDialogTest, SavingAnEntryThatAnotherWindowReplacedOrChangedIsRefused) {
+    const std::int64_t acme = project("Acme");
+    const struct {
+        bool replaced;
+        bool edited;
+        const char* message;
+    } cases[] = {
+        {true, true, "The selected entry no longer exists."},
+        {false, true, "The selected entry was changed elsewhere. Reload it and try again."},
+        {true, false, "The selected entry no longer exists."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.replaced ? "replaced" : "changed") << (c.edited ? ", edited" : ", unchanged"));
+        const std::int64_t id = entry(acme, "2024-05-06", "1", "General", true, "shown here");
+        made_a_while_ago(id);
+        auto d = dialog(id);
+        elsewhere(id, c.replaced);
+        const std::string before = dump();
+        dialogs.calls.clear();
+        if (c.edited) d->notes_edit->setPlainText("changed here");
+        d->save();
+        EXPECT_EQ(dialogs.calls,
+                  (std::vector<DialogCall>{{d.get(), "error", "Could not save entry", c.message}}));
+        EXPECT_FALSE(d->saved);
+        EXPECT_EQ(dump(), before);
+        store.db.delete_entry(id);
+    }
 }
 
 TEST_F(EntryDialogTest, ProjectChoiceFollowsTheLabelMap) {

@@ -1,8 +1,11 @@
 // FittedLabel: one line at a fixed height; a text too wide for the label is drawn smaller, then elided.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
+#include <QToolTip>
 
 #include "ui/fitted_label.h"
 
@@ -56,6 +59,20 @@ TEST(FittedLabel, DrawsAWideTextSmallerAtTheSameHeight) {
     smallest.setPointSizeF(FittedLabel::MIN_POINT_SIZE);
     EXPECT_GT(QFontMetricsF(smallest).horizontalAdvance(label.text()), 60);
     EXPECT_EQ(label.drawn_point_size(), FittedLabel::MIN_POINT_SIZE);
+    EXPECT_TRUE(label.elided());
+    // Its tooltip then shows the whole text.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "EUR 716.25 | USD 463.33");
+    QToolTip::hideText();
+
+    // A label allowed to go further down draws smaller before it elides.
+    label.set_smallest_point_size(6.0);
+    EXPECT_LT(label.drawn_point_size(), FittedLabel::MIN_POINT_SIZE);
+    EXPECT_GE(label.drawn_point_size(), 6.0);
+    label.resize(label.sizeHint().width() + 20, one_line);
+    EXPECT_FALSE(label.elided());
 }
 
 }  // namespace

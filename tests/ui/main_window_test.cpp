@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +21,9 @@
 
 #include "support/scripted_dialogs.h"
 #include "support/test_store.h"
+#include "ui/busy_indicator.h"
 #include "ui/choice_list.h"
+#include "ui/fitted_label.h"
 #include "ui/project_labels.h"
 #include "ui/style.h"
 #include "ui/time_tracker_app.h"
@@ -31,10 +35,11 @@ using testing::DialogCall;
 using testing::ScriptedDialogs;
 using testing::TestStore;
 
+// The texts as shown: a mnemonic's mark is not part of it.
 QStringList action_texts(const QList<QAction*>& actions) {
     QStringList texts;
     for (QAction* action : actions)
-        texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text().remove('&'));
     return texts;
 }
 
@@ -56,6 +61,89 @@ protected:
     ScriptedDialogs dialogs;
 };
 
+// At the window's minimum size the filter rows of Time entries and Reports fit their page: no
+// control gets less room than it needs (the filter lists give up width first).
+TEST_F(MainWindow, FilterRowsFitTheSmallestWindow) {
+    store.add_project("A project with a rather long name", "REF-2024-0001");
+    auto app = open();
+    app->show();
+    app->resize(980, 680);
+    for (QFrame* page : {app->entries_page, app->reports_page}) {
+        app->notebook->setCurrentWidget(page);
+        QApplication::processEvents();
+        QLayout* row = page->layout()->itemAt(0)->layout();
+        ASSERT_NE(row, nullptr);
+        // The row's own room: the page less its layout's margins.
+        EXPECT_LE(row->minimumSize().width(), row->geometry().width()) << row->geometry().width();
+        const QWidget* previous = nullptr;
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget* widget = row->itemAt(i)->widget();
+            if (widget == nullptr || widget->isHidden()) continue;
+            SCOPED_TRACE(widget->metaObject()->className() + std::string(" ") +
+                         widget->accessibleName().toStdString());
+            const int least =
+                widget->minimumWidth() > 0 ? widget->minimumWidth() : widget->minimumSizeHint().width();
+            EXPECT_GE(widget->width(), least);
+            EXPECT_TRUE(page->contentsRect().contains(widget->geometry()));
+            // Side by side, never one over the other.
+            if (previous != nullptr) {
+                EXPECT_LT(previous->geometry().right(), widget->geometry().left());
+            }
+            previous = widget;
+        }
+    }
+}
+
+// Whether a label draws its whole text in its room; a FittedLabel in the size it draws it.
+bool shows_whole_text(const QLabel* label) {
+    QFont drawn = label->font();
+    if (const auto* fitted = qobject_cast<const FittedLabel*>(label))
+        drawn.setPointSizeF(fitted->drawn_point_size());
+    return QFontMetricsF(drawn).horizontalAdvance(label->text()) <= label->contentsRect().width();
+}
+
+// At the window's minimum size, during a long read, the summary beside the busy sign may be drawn
+// smaller but shows all of its figures; the buttons of its row keep their size.
+TEST_F(MainWindow, SummariesStayWholeBesideTheBusySignInTheSmallestWindow) {
+    auto app = open();
+    app->show();
+    app->resize(980, 680);
+    const QString amounts = TimeTrackerApp::format_amounts({{"EUR", *Decimal::from_string("1837.50")},
+                                                            {"GBP", *Decimal::from_string("934.15")},
+                                                            {"JPY", *Decimal::from_string("45000")},
+                                                            {"USD", *Decimal::from_string("375")},
+                                                            {"ZAR", *Decimal::from_string("2400")}});
+    app->entry_summary->setText("12345 entries | 2345.50 h | Billable 2000.25 h | Non-billable 345.25 h");
+    app->report_summary->setText("11.26 h total | 9.26 h billable | " + amounts);
+    const struct {
+        QFrame* page;
+        BusyIndicator* busy;
+        QLabel* summary;
+    } tabs[] = {{app->entries_page, app->entries_busy, app->entry_summary},
+                {app->reports_page, app->report_busy, app->report_summary}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.summary->text().toStdString());
+        app->notebook->setCurrentWidget(tab.page);
+        tab.busy->set_busy(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(shows_whole_text(tab.summary)) << tab.summary->width();
+        for (const QLabel* label : tab.busy->findChildren<QLabel*>())
+            EXPECT_TRUE(shows_whole_text(label)) << label->text().toStdString();
+        QLayout* page = tab.page->layout();
+        QLayout* row = nullptr;
+        for (int i = 0; i < page->count() && row == nullptr; ++i) {
+            QLayout* item = page->itemAt(i)->layout();
+            if (item != nullptr && item->indexOf(tab.summary) >= 0) row = item;
+        }
+        ASSERT_NE(row, nullptr);
+        for (int i = 0; i < row->count(); ++i) {
+            if (auto* button = qobject_cast<QPushButton*>(row->itemAt(i)->widget())) {
+                EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(MainWindow, ShellIsBuiltAsLaidOut) {
     auto app = open();
     EXPECT_EQ(app->windowTitle(), "Quorvin Time Tracker - Quorvin Software");
@@ -65,7 +153,7 @@ TEST_F(MainWindow, ShellIsBuiltAsLaidOut) {
     const QList<QAction*> menus = app->menuBar()->actions();
     EXPECT_EQ(action_texts(menus), (QStringList{"File", "Help"}));
     EXPECT_EQ(action_texts(menus[0]->menu()->actions()),
-              (QStringList{"Back up database...", "Restore database...", "---", "Exit"}));
+              (QStringList{"Import...", "---", "Back up database...", "Restore database...", "---", "Exit"}));
     EXPECT_EQ(action_texts(menus[1]->menu()->actions()), (QStringList{"About"}));
     for (QAction* menu : menus)
         EXPECT_FALSE(menu->menu()->isTearOffEnabled());

@@ -146,6 +146,30 @@ TEST_F(ProjectDialogTest, SaveAddsTheProjectAsTypedAndTrimmed) {
     EXPECT_EQ(projects[0].notes, "Line one\n\n  Line two");
 }
 
+// A pasted text reaches the store whole, beyond the 32767 characters where a line field would cut it;
+// one that the store cannot keep is refused with its message, and the dialog keeps it.
+TEST_F(ProjectDialogTest, PastedTextsArriveWholeOrAreRefusedWithTheReason) {
+    ProjectDialog dialog(nullptr, store.db, std::nullopt, dialogs);
+    dialog.show();
+    const QString long_name(40000, QLatin1Char('n'));
+    dialog.name->insert(QStringLiteral("Acme ") + QChar(u'\0') + QStringLiteral(" Ltd"));
+    dialog.save();
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{&dialog, "error", "Could not save project",
+                                                       "Project/client name cannot contain the character NUL "
+                                                       "(U+0000)."}}));
+    EXPECT_TRUE(store.db.list_projects().empty());
+
+    dialog.name->clear();
+    dialog.name->insert(long_name);
+    dialog.reference->insert(long_name);
+    dialog.save();
+    EXPECT_TRUE(dialog.saved);
+    const std::vector<ProjectRow> projects = store.db.list_projects();
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0].name, long_name.toStdString());
+    EXPECT_EQ(projects[0].reference, long_name.toStdString());
+}
+
 TEST_F(ProjectDialogTest, AStorageFailureIsShownAndTheDialogStays) {
     ProjectDialog dialog(nullptr, store.db, std::nullopt, dialogs);
     dialog.show();

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include "support/scripted_dialogs.h"
+#include "support/store_child.h"
 #include "support/test_store.h"
 #include "ui/choice_list.h"
 #include "ui/project_dialog.h"
@@ -29,6 +31,7 @@ namespace quorvin {
 namespace {
 
 using testing::DialogCall;
+using testing::run_store_child;
 using testing::ScriptedDialogs;
 using testing::TestStore;
 
@@ -169,6 +172,24 @@ TEST_F(ProjectsTab, RowsListEveryProjectActiveFirst) {
               (QStringList{"beta", "B-2", "75.50", "EUR", "Active", "First line\nsecond line"}));
     EXPECT_EQ(row_of(*app, old_id), (QStringList{"Aardvark", "", "1200.00", "ZAR", "Archived", ""}));
     EXPECT_EQ(row_of(*app, alpha_id), (QStringList{"Alpha", "", "0.10", "USD", "Active", "kept"}));
+
+    // Archived projects are drawn in the muted colour, the others in the table's own.
+    const TableModel* model = app->projects_tree->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant colour = model->data(model->index(row, 0), Qt::ForegroundRole);
+        EXPECT_EQ(colour.isValid(), model->key(row) == QString::number(old_id)) << row;
+        if (colour.isValid()) {
+            EXPECT_EQ(colour.value<QColor>(), QColor(QLatin1String(MUTED)));
+        }
+    }
+    // The rates sort as numbers (as texts 1200.00 would come before 75.50).
+    QHeaderView* headings = app->projects_tree->view()->horizontalHeader();
+    headings->setSortIndicator(2, Qt::AscendingOrder);
+    EXPECT_EQ(keys(*app),
+              (QStringList{QString::number(alpha_id), QString::number(beta_id), QString::number(old_id)}));
+    headings->setSortIndicator(2, Qt::DescendingOrder);
+    EXPECT_EQ(keys(*app),
+              (QStringList{QString::number(old_id), QString::number(beta_id), QString::number(alpha_id)}));
 }
 
 TEST(RateText, TwoDecimalsOfTheFloatingPointRate) {
@@ -223,22 +244,27 @@ TEST_F(ProjectsTab, NewProjectProposesTheStoredDefaultsAndSaves) {
     EXPECT_EQ(row_of(*app, acme.id),
               (QStringList{"Acme Ltd", "M-1", "80.00", "USD", "Active", "Retainer\nmonthly"}));
     EXPECT_TRUE(app->timer_project_combo->choices().contains("Acme Ltd  [M-1]"));
+    // The new project's row is selected, so the user sees where it went.
+    EXPECT_EQ(app->projects_tree->selected_key(), QString::number(acme.id));
 }
 
 // The store's first complaint shows unchanged in a box owned by the dialog, which stays open with
-// what was typed; nothing is stored, and closing the dialog afterwards reloads nothing.
+// what was typed; nothing is stored, and closing the dialog afterwards reloads nothing. The field the
+// message is about has the focus, its text selected for typing anew.
 TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
     const struct {
         const char* name;
         const char* rate;
         const char* currency;
         const char* message;
+        QLineEdit* ProjectDialog::*field;
     } cases[] = {
-        {"", "abc", "US", "Project/client name is required."},
-        {"   ", "75", "USD", "Project/client name is required."},
-        {"Acme", "abc", "US", "Billing rate must be a valid number."},
-        {"Acme", "-1", "USD", "Billing rate cannot be negative."},
-        {"Acme", "75", "US", "Currency must be a three-letter code such as USD or ZAR."},
+        {"", "abc", "US", "Project/client name is required.", &ProjectDialog::name},
+        {"   ", "75", "USD", "Project/client name is required.", &ProjectDialog::name},
+        {"Acme", "abc", "US", "Billing rate must be a valid number.", &ProjectDialog::rate},
+        {"Acme", "-1", "USD", "Billing rate cannot be negative.", &ProjectDialog::rate},
+        {"Acme", "75", "US", "Currency must be a three-letter code such as USD or ZAR.",
+         &ProjectDialog::currency},
     };
     auto app = open();
     for (const auto& c : cases) {
@@ -260,6 +286,9 @@ TEST_F(ProjectsTab, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
                 EXPECT_EQ(dialog.name->text(), c.name);
                 EXPECT_EQ(dialog.rate->text(), c.rate);
                 EXPECT_EQ(dialog.notes->toPlainText(), "typed notes");
+                QLineEdit* field = dialog.*c.field;
+                EXPECT_EQ(dialog.focusWidget(), field);
+                EXPECT_EQ(field->selectedText(), field->text());
                 EXPECT_EQ(dump(), before);
                 // Another process adds a project meanwhile; only a refresh would show it.
                 store.add_project("Elsewhere");
@@ -449,6 +478,69 @@ TEST_F(ProjectsTab, EditingAVanishedProjectOffersNewValuesAndCannotSave) {
     EXPECT_EQ(keys(*app), QStringList{QString::number(gone)});  // nothing reloaded
 }
 
+// Two windows on one data file. The other one, a separate process, deletes the newest project and adds
+// one, which takes its id, or renames the project; this window, not reloaded since, archives or deletes
+// the row it still shows, or saves the dialog it had open on it. Each is refused with the reason, and
+// the other window's work stays.
+TEST_F(ProjectsTab, ActionsOnAProjectThatAnotherWindowReplacedOrChangedAreRefused) {
+    // Each action gets what the other window does, to run while this one still shows the project.
+    const std::function<void(TimeTrackerApp&, const std::function<void()>&)> actions[] = {
+        [](TimeTrackerApp& app, const std::function<void()>& elsewhere) {
+            elsewhere();
+            app.toggle_project_archive();
+        },
+        [](TimeTrackerApp& app, const std::function<void()>& elsewhere) {
+            elsewhere();
+            app.delete_project();
+        },
+        [](TimeTrackerApp& app, const std::function<void()>& elsewhere) {
+            with_dialog([&] { app.edit_project(); },
+                        [&](ProjectDialog& dialog) {
+                            elsewhere();
+                            dialog.notes->setPlainText("edited here");
+                            dialog.save();
+                            dialog.reject();
+                        });
+        },
+    };
+    const char* titles[] = {"Could not update project", "Could not delete project", "Could not save project"};
+    for (int action = 0; action < 3; ++action) {
+        for (const bool replaced : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << titles[action] << (replaced ? ", replaced" : ", changed"));
+            const std::int64_t id = store.add_project("Shown here");
+            // Made a while ago: a test runs within the second that time stamps count in.
+            sql("UPDATE projects SET created_at = '2024-05-06T09:00:00+00:00', "
+                "updated_at = '2024-05-06T09:00:00+00:00'");
+            auto app = open();
+            select(*app, id);
+            const std::string id_text = std::to_string(id);
+            std::string before;
+            const auto elsewhere = [&] {
+                if (replaced) {
+                    EXPECT_EQ(run_store_child(store.db.path(), {"replace-newest-project"}),
+                              "replaced " + id_text);
+                } else {
+                    EXPECT_EQ(
+                        run_store_child(store.db.path(), {"edit-project", id_text, "Renamed elsewhere"}),
+                        "edited " + id_text);
+                }
+                before = dump();
+            };
+            dialogs.calls.clear();
+            dialogs.answers = {true};
+            actions[action](*app, elsewhere);
+            ASSERT_FALSE(dialogs.calls.empty());
+            EXPECT_EQ(dialogs.calls.back().kind, "error");
+            EXPECT_EQ(dialogs.calls.back().title, titles[action]);
+            EXPECT_EQ(dialogs.calls.back().text,
+                      replaced ? "The selected project no longer exists."
+                               : "The selected project was changed elsewhere. Reload it and try again.");
+            EXPECT_EQ(dump(), before);
+            store.db.delete_project(id);
+        }
+    }
+}
+
 TEST_F(ProjectsTab, ArchiveAndActivateToggleAtOnce) {
     const std::int64_t acme = store.add_project("Acme");
     const std::int64_t beta = store.add_project("Beta");
@@ -549,6 +641,9 @@ TEST_F(ProjectsTab, DeleteAsksFirstAndDeletesAnUnusedProject) {
     dialogs.answers = {false};
     button(*app, "Delete unused")->click();
     EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{question});
+    // Return answers no.
+    ASSERT_EQ(dialogs.question_options.size(), 1u);
+    EXPECT_EQ(dialogs.question_options[0].default_answer, QuestionOptions::Answer::no);
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(app->projects_tree->selected_key());  // answering no reloads nothing
 

@@ -1,15 +1,20 @@
 // The Reports tab: filters, the report run with its table and summary, and the CSV and PDF exports.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include "support/scripted_dialogs.h"
 #include "support/test_store.h"
@@ -277,15 +282,20 @@ TEST_F(ReportsTab, FiltersNarrowTheRowsAndTheSummary) {
 TEST_F(ReportsTab, FailedRunKeepsThePreviousReport) {
     app->run_report();
     ASSERT_EQ(table(), DETAILED);
+    // The focus goes to the date the message is about (none for the grouping), its text selected.
     const struct {
         const char* name;
         QString from, to, group;
         const char* message;
+        QLineEdit* focus;
     } cases[] = {
-        {"no such month", "2024-13-01", "2024-05-31", "Detailed", "Enter a valid date in YYYY-MM-DD format."},
+        {"no such month", "2024-13-01", "2024-05-31", "Detailed", "Enter a valid date in YYYY-MM-DD format.",
+         app->report_from_edit},
+        {"no such day", "2024-02-01", "2024-02-30", "Detailed", "Enter a valid date in YYYY-MM-DD format.",
+         app->report_to_edit},
         {"reversed range", "2024-05-31", "2024-05-01", "Detailed",
-         "The start date must not be after the end date."},
-        {"grouping", "2024-05-01", "2024-05-31", "project", "Unsupported report grouping."},
+         "The start date must not be after the end date.", app->report_from_edit},
+        {"grouping", "2024-05-01", "2024-05-31", "project", "Unsupported report grouping.", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +306,10 @@ TEST_F(ReportsTab, FailedRunKeepsThePreviousReport) {
         app->run_report_button->click();
         EXPECT_EQ(dialogs.calls,
                   (std::vector<DialogCall>{{app.get(), "error", "Could not run report", c.message}}));
+        if (c.focus != nullptr) {
+            EXPECT_EQ(app->focusWidget(), c.focus);
+            EXPECT_EQ(c.focus->selectedText(), c.focus->text());
+        }
         EXPECT_EQ(table(), DETAILED);
         ASSERT_EQ(app->report_data.size(), 3u);
         EXPECT_EQ(app->report_data[1].project, "Acme Ltd");
@@ -509,6 +523,36 @@ TEST_F(ReportsTab, SubtitleDescribesTheRunThatMadeTheRows) {
 }
 
 // refresh_all runs the report silently with the filters as they stand.
+// Each preset writes its range on the window's clock and runs the report at once.
+TEST_F(ReportsTab, DatePresetsRunTheReportForTheirRange) {
+    app->clock = [] {
+        return Instant(
+            std::chrono::milliseconds(QDateTime(QDate(2024, 5, 8), QTime(12, 0)).toMSecsSinceEpoch()));
+    };
+    QStringList offered;
+    for (QAction* action : app->report_presets_button->menu()->actions())
+        offered << action->text();
+    EXPECT_EQ(offered, (QStringList{"Today", "Yesterday", "Week", "Last week", "This month", "Last month",
+                                    "This year", "All"}));
+    const auto choose = [&](const char* preset) {
+        for (QAction* action : app->report_presets_button->menu()->actions())
+            if (action->text() == preset) action->trigger();
+    };
+    choose("Last week");
+    EXPECT_EQ(app->report_from_edit->text(), "2024-04-29");
+    EXPECT_EQ(app->report_to_edit->text(), "2024-05-05");
+    ASSERT_EQ(app->report_data.size(), 1u);  // the entry of Saturday 4 May
+    choose("All");
+    EXPECT_EQ(app->report_from_edit->text(), "");
+    EXPECT_EQ(app->report_to_edit->text(), "");
+    EXPECT_EQ(table(), DETAILED);
+    choose("Week");
+    EXPECT_EQ(app->report_from_edit->text(), "2024-05-06");
+    EXPECT_EQ(app->report_to_edit->text(), "2024-05-08");
+    EXPECT_EQ(app->report_data.size(), 2u);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
 TEST_F(ReportsTab, RefreshRunsTheReportSilently) {
     app->run_report();
     const std::int64_t birch = store.db.list_projects()[1].id;

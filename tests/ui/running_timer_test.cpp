@@ -286,6 +286,47 @@ TEST_F(RunningTimer, QuickStartClosesWithTheWindow) {
     EXPECT_TRUE(dialog.isNull());
 }
 
+// The menu stays usable while a dialog of the window waits for an answer (the panel draws it, and an
+// application-modal dialog does not block it): its entries bring the window and the dialog to the
+// front instead of acting under the dialog, which "Quit" would delete with the window.
+TEST_F(RunningTimer, MenuEntriesBringAnOpenDialogForwardInsteadOfActing) {
+    store.start_timer_ago(store.add_project("Acme", ""), 90);
+    auto app = open();
+    app->_tick();
+    app->hide();
+    bool checked = false;
+    QTimer::singleShot(0, app.get(), [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->windowTitle(), "New project");
+        for (QAction* entry :
+             {app->status_icon->quit_action, app->status_icon->stop_action, app->status_icon->show_action}) {
+            SCOPED_TRACE(entry->text().toStdString());
+            app->hide();
+            entry->trigger();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(app->isVisible());
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(store.db.is_open());
+            EXPECT_TRUE(store.db.active_timer());
+        }
+        store.db.stop_timer();
+        app->_tick();
+        app->status_icon->start_action->trigger();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(qobject_cast<QuickStartDialog*>(widget), nullptr);
+        }
+        checked = true;
+        dialog->close();
+    });
+    app->add_project();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(dialogs.calls.empty());
+    // Once the dialog is answered, the entries act again.
+    app->status_icon->quit_action->trigger();
+    EXPECT_FALSE(store.db.is_open());
+}
+
 // ---- Closing to the status area ----
 
 TEST_F(RunningTimer, CloseKeepsRunningInTheStatusAreaOnlyWhenAskedAndATrayExists) {
@@ -364,6 +405,9 @@ protected:
         app = open();
         app->clock = [this] { return now; };
         now = start + std::chrono::seconds(3600);
+        // An hour before midnight the clock set here is on the day before the one the window opened
+        // on; the window's views are those of the clock's day, so that no tick rolls them over.
+        app->tick_watch.day = app->today();
         idle_seconds = 1200;
     }
 
@@ -459,7 +503,9 @@ TEST_F(IdleQuestion, AnswerForATimerThatIsGoneSavesNothing) {
         dialogs.on_call = [&](const DialogCall& call) {
             if (call.kind != "choice") return;
             ASSERT_EQ(child({"stop"}).rfind("entry ", 0), 0u);
-            if (restarted) ASSERT_EQ(child({"start", std::to_string(project)}), "started");
+            if (restarted) {
+                ASSERT_EQ(child({"start", std::to_string(project)}), "started");
+            }
         };
         dialogs.choice_answers = {1};
         const std::size_t before = store.db.query_entries().size();

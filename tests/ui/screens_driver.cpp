@@ -1,47 +1,84 @@
 // Shows one view of the main window for scripts/screenshots: a tab with its data, or the entry
 // dialog over the window, at a given size. Not a test; it runs until it is killed.
-// Usage: ui_screens_driver DATA_FILE overview|entries|entry-new|entry-edit|status-menu|idle WIDTH HEIGHT
+// Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT [FILE], VIEW one of
+//   overview, entries, projects, reports, settings  that tab
+//   entries-busy, reports-busy  that tab while a long read of it is under way (busy sign, controls off)
+//   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
+//   entry-new, entry-edit  the entry dialog over the window
 //   status-menu  the status icon's menu, opened near the top right corner of the screen
 //   idle         the idle question, as after twenty minutes without input with a timer running
+//   import       the preview of an import of FILE over the window
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "database/time_tracker_db.h"
+#include "import/readers.h"
+#include "ui/background_reads.h"
 #include "ui/entry_dialog.h"
+#include "ui/import_dialog.h"
 #include "ui/status_icon.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 5) {
-        std::cerr << "usage: ui_screens_driver DATA_FILE "
-                     "overview|entries|entry-new|entry-edit|status-menu|idle WIDTH HEIGHT\n";
+    if (argc != 5 && argc != 6) {
+        std::cerr << "usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT [FILE]\n";
         return 2;
     }
     const std::string view = argv[2];
     const QSize size(std::atoi(argv[3]), std::atoi(argv[4]));
     quorvin::TimeTrackerDB db(argv[1]);
     auto* app = new quorvin::TimeTrackerApp(db);
-    const bool dialog = view.rfind("entry-", 0) == 0;
+    const bool dialog = view.rfind("entry-", 0) == 0 || view == "import";
     app->resize(dialog ? QSize(1180, 790) : size);
-    if (view != "overview" && view != "status-menu" && view != "idle") {
+    const std::map<std::string, int, std::less<>> tabs{
+        {"projects", 2}, {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
+    if (const auto tab = tabs.find(view); tab != tabs.end()) {
+        app->notebook->setCurrentIndex(tab->second);
+    } else if (view != "overview" && view != "status-menu" && view != "idle" && view != "import" &&
+               !view.starts_with("focus-")) {
         app->notebook->setCurrentIndex(1);
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
         if (rows.size() > 1) app->entries_tree->select_key(rows[1].key);
     }
     app->show();
-    if (dialog) {
+    if (view.starts_with("focus-")) {
+        QTimer::singleShot(300, app, [app, view] {
+            app->activateWindow();
+            QWidget* target = view == "focus-recent" ? static_cast<QWidget*>(app->recent_tree->view())
+                                                     : static_cast<QWidget*>(app->timer_button);
+            target->setFocus(Qt::TabFocusReason);
+        });
+    }
+    if (view == "import") {
+        if (argc != 6) {
+            std::cerr << "ui_screens_driver: the import view needs the FILE to import\n";
+            return 2;
+        }
+        const std::filesystem::path file = argv[5];
+        QTimer::singleShot(300, app, [&db, app, size, file] {
+            auto* preview = new quorvin::ImportDialog(app, db, quorvin::read_import_file(file));
+            preview->resize(size);
+            preview->open();
+        });
+    } else if (dialog) {
         QTimer::singleShot(300, app, [&db, app, view, size] {
             std::optional<std::int64_t> id;
             if (view == "entry-edit") {
@@ -54,6 +91,20 @@ int main(int argc, char** argv) {
             auto* entry_dialog = new quorvin::EntryDialog(app, db, quorvin::qt_dialogs(), id);
             entry_dialog->resize(size);
             entry_dialog->open();
+        });
+    }
+    if (view.ends_with("-busy")) {
+        // A read that takes its time, as one of a very large data file does.
+        const auto kind = view == "entries-busy" ? quorvin::BackgroundReads::Kind::entries
+                                                 : quorvin::BackgroundReads::Kind::report;
+        QTimer::singleShot(300, app, [app, kind] {
+            app->background_reads->request<int>(
+                kind,
+                [](quorvin::TimeTrackerDB&) {
+                    std::this_thread::sleep_for(std::chrono::minutes(10));
+                    return 0;
+                },
+                [](int&) {}, [](std::exception_ptr) {});
         });
     }
     if (view == "status-menu") {

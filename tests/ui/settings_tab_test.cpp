@@ -7,6 +7,9 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextEdit>
 
 #include <chrono>
 #include <filesystem>
@@ -117,9 +120,14 @@ TEST_F(SettingsTab, IsLaidOutWithLabelledFieldsAndTheDataFile) {
     EXPECT_EQ(app->backup_button->text(), "Back up database");
     EXPECT_EQ(app->restore_button->text(), "Restore database");
 
-    // The data file as the store holds it; the label may break it after a separator.
-    EXPECT_EQ(app->data_file_label->text().remove(QChar(0x200B)), qpath(data_file()));
-    EXPECT_EQ(app->data_file_label->accessibleName(), qpath(data_file()));
+    // The data file as the store holds it, exactly: selecting and copying it gives the path.
+    EXPECT_EQ(app->data_file_text->toPlainText(), qpath(data_file()));
+    EXPECT_EQ(app->data_file_text->accessibleName(), "Data file");
+    EXPECT_TRUE(app->data_file_text->isReadOnly());
+    EXPECT_TRUE(app->data_file_text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    app->data_file_text->selectAll();
+    app->data_file_text->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), qpath(data_file()));
     EXPECT_TRUE(app->backup_action->isEnabled());
     EXPECT_TRUE(app->restore_action->isEnabled());
 }
@@ -148,18 +156,33 @@ TEST_F(SettingsTab, SavesTheFourTextsAsTyped) {
 }
 
 TEST_F(SettingsTab, RefusesInvalidSettingsAndStoresNone) {
+    // The field the message is about gets the focus, its text selected.
     const struct {
         const char* name;
         QStringList typed;
         const char* message;
+        QLineEdit* field;
     } cases[] = {
-        {"rate", {"abc", "EUR", "x", "stop"}, "Billing rate must be a valid number."},
-        {"negative rate", {"-1", "EUR", "10", "stop"}, "Billing rate cannot be negative."},
+        {"rate",
+         {"abc", "EUR", "x", "stop"},
+         "Billing rate must be a valid number.",
+         app->settings_rate_edit},
+        {"negative rate",
+         {"-1", "EUR", "10", "stop"},
+         "Billing rate cannot be negative.",
+         app->settings_rate_edit},
         {"currency",
          {"90", "EURO", "10", "stop"},
-         "Currency must be a three-letter code such as USD or ZAR."},
-        {"idle text", {"90", "EUR", "abc", "stop"}, "Idle minutes must be a whole number."},
-        {"idle range", {"90", "EUR", "1441", "stop"}, "Idle minutes must be between 0 and 1440."},
+         "Currency must be a three-letter code such as USD or ZAR.",
+         app->settings_currency_edit},
+        {"idle text",
+         {"90", "EUR", "abc", "stop"},
+         "Idle minutes must be a whole number.",
+         app->settings_idle_minutes_edit},
+        {"idle range",
+         {"90", "EUR", "1441", "stop"},
+         "Idle minutes must be between 0 and 1440.",
+         app->settings_idle_minutes_edit},
     };
     const std::string before = stored();
     for (const auto& c : cases) {
@@ -172,6 +195,8 @@ TEST_F(SettingsTab, RefusesInvalidSettingsAndStoresNone) {
         EXPECT_EQ(stored(), before);
         EXPECT_EQ(app->status_text(), "Ready");
         EXPECT_EQ(fields(), c.typed);  // the typed texts stay for correcting
+        EXPECT_EQ(app->focusWidget(), c.field);
+        EXPECT_EQ(c.field->selectedText(), c.field->text());
     }
 
     dialogs.calls.clear();
@@ -248,6 +273,10 @@ TEST_F(SettingsTab, BackUpThenRestoreFromTheMenu) {
     ASSERT_EQ(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[0], (DialogCall{app.get(), "open_file", "Restore database", ""}));
     EXPECT_EQ(dialogs.calls[1], (DialogCall{app.get(), "question", "Restore database", RESTORE_QUESTION}));
+    // Return answers no, and the box names the file that would replace the data.
+    ASSERT_EQ(dialogs.question_options.size(), 1u);
+    EXPECT_EQ(dialogs.question_options[0].default_answer, QuestionOptions::Answer::no);
+    EXPECT_EQ(dialogs.question_options[0].details, "Selected file:\n" + qpath(backup));
     const FileDialogOptions& open_options = dialogs.file_options.back();
     EXPECT_EQ(open_options.initial_dir.toStdString(), backups_folder().string());
     ASSERT_EQ(open_options.file_types.size(), 2u);

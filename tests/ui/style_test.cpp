@@ -1,7 +1,9 @@
 // The named styles: the sheet selects on the style_class property and gives each its colours and font.
 #include <cstdlib>
+#include <utility>
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -96,6 +98,58 @@ TEST_F(Styled, FramesAndButtonsPaintTheirStateColours) {
     set_style_class(accent, "Danger.TButton");
     EXPECT_EQ(style_class(accent), "Danger.TButton");
     EXPECT_EQ(pixel(accent, QPoint(2, 2)), color(RED));
+}
+
+// The flat buttons draw their edge in their own colour, and in the focus ring's while they have the
+// keyboard focus: visible on teal and red alike, the button's size unchanged.
+TEST_F(Styled, FlatButtonsShowTheKeyboardFocus) {
+    auto* accent = add(new QPushButton(QStringLiteral("Start timer")), "Accent.TButton");
+    auto* danger = add(new QPushButton(QStringLiteral("Stop && save")), "Danger.TButton");
+    auto* other = add(new QPushButton(QStringLiteral("Other")), nullptr);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QPoint edge(0, 12);
+    for (const auto& [button, fill] : {std::pair{accent, TEAL}, std::pair{danger, RED}}) {
+        SCOPED_TRACE(style_class(button).toStdString());
+        other->setFocus();
+        const QSize size = button->sizeHint();
+        EXPECT_EQ(pixel(button, edge), color(fill));
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_EQ(pixel(button, edge), color(FOCUS_RING));
+        EXPECT_EQ(pixel(button, QPoint(FOCUS_EDGE + 1, 12)), color(fill));
+        EXPECT_EQ(button->sizeHint(), size);
+    }
+}
+
+// The check box of the timer bar sits on the bar's white, like the fields around it.
+TEST_F(Styled, CheckBoxOnAWhiteFrameIsWhite) {
+    auto* bar = add(new QFrame, "White.TFrame");
+    auto* row = new QVBoxLayout(bar);
+    auto* billable = new QCheckBox(QStringLiteral("Billable"));
+    billable->setMinimumWidth(160);
+    row->addWidget(billable);
+    auto* plain = add(new QCheckBox(QStringLiteral("Billable")), nullptr);
+    plain->setMinimumWidth(160);
+    EXPECT_EQ(pixel(billable, QPoint(150, 2)), color(WHITE));
+    EXPECT_EQ(pixel(plain, QPoint(150, 2)), color(BG));
+}
+
+// A choice list's pop-up has the tables' row height and selected-row colour.
+TEST_F(Styled, ChoiceListPopUpHasTheTablesRows) {
+    auto* list = add(new ChoiceList, nullptr);
+    list->set_choices({"Acme Ltd  [M-1042]", "Birch & Partners  [no reference]"});
+    list->set_text("Acme Ltd  [M-1042]");
+    pixel(list, {0, 0});
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const QRect first = view->visualRect(view->model()->index(0, 0));
+    EXPECT_GE(first.height(), TABLE_ROW_HEIGHT);
+    EXPECT_EQ(view->palette().color(QPalette::Highlight), color(SELECTED_ROW));
+    EXPECT_EQ(view->palette().color(QPalette::HighlightedText), color(INK));
+    list->hidePopup();
 }
 
 // How many pixels of the image inside `area` lie within a small distance of `colour`.

@@ -1,4 +1,5 @@
 // The tables' models: entry and report rows shown as texts formed on demand, keys, and sorting on values.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,8 @@ TEST(EntryTableModel, SortsOnTheRowsValuesStablyAndKeepsTheSortForNewRows) {
     model.sort(4, Qt::DescendingOrder);
     EXPECT_EQ(keys(model), (QStringList{"1", "2", "4", "3"}));
     model.sort(1, Qt::AscendingOrder);
-    EXPECT_EQ(column(model, 1), (QStringList{"Alpha", "alpha", "beta", "Gamma"}));
-    EXPECT_EQ(model.row_of("3"), 1);
+    EXPECT_EQ(column(model, 1), (QStringList{"alpha", "Alpha", "beta", "Gamma"}));
+    EXPECT_EQ(model.row_of("3"), 0);
     EXPECT_EQ(model.sort_column(), 1);
 
     model.set_rows({entry(5, "2024-05-01", "zeta", 60), entry(6, "2024-05-02", "Eta", 60)});
@@ -195,6 +196,39 @@ TEST(ReportTableModel, SortsHoursAndAmountsAsNumbersAndKeepsTheKeysOfTheReport) 
     model.sort(6);  // by currency, then by amount
     EXPECT_EQ(column(model, 6), (QStringList{"EUR 100.00", "USD 9.50", "USD 10.00"}));
     EXPECT_EQ(model.row_of("report-2"), 0);
+}
+
+// Names and notes sort as the user's language has them: accents and case only between otherwise equal
+// texts, figures by their value; both ways round, and the same in the report.
+TEST(TableModels, SortTextColumnsInTheUsersLanguage) {
+    const std::vector<const char*> names = {"Item 10", "émile", "Eli", "Item 2", "Ezra", "Emile", "eli"};
+    const QStringList ascending{"eli", "Eli", "Emile", "émile", "Ezra", "Item 2", "Item 10"};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+
+    EntryTableModel entries(entry_columns());
+    std::vector<EntryRow> rows;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        rows.push_back(entry(static_cast<std::int64_t>(i) + 1, "2024-05-06", names[i], 60, names[i]));
+    entries.set_rows(rows);
+    for (const int by : {1, 7}) {  // project, notes
+        entries.sort(by, Qt::AscendingOrder);
+        EXPECT_EQ(column(entries, by), ascending);
+        entries.sort(by, Qt::DescendingOrder);
+        EXPECT_EQ(column(entries, by), descending);
+    }
+
+    std::vector<ReportRow> report;
+    for (const char* name : names) {
+        ReportRow row;
+        row.project = name;
+        row.currency = "USD";
+        report.push_back(row);
+    }
+    ReportTableModel model(report_columns());
+    model.change_report(&report);
+    model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(model, 1), ascending);
 }
 
 }  // namespace

@@ -258,5 +258,101 @@ TEST(TableView, SelectionChangesOnlyTheColours) {
     EXPECT_TRUE(ink_in_selected);
 }
 
+// A table that has the keyboard focus and no selected row draws no frame around its first cell:
+// that cell looks like the others.
+TEST(TableView, FocusWithoutSelectionDrawsNoCellFrame) {
+    QWidget window;
+    window.setStyleSheet(main_style_sheet());
+    auto* table = new TableView({{"date", "Date", 90}, {"project", "Project", 160}}, &window);
+    table->resize(300, 200);
+    table->set_rows({{"1", {"", ""}}, {"2", {"", ""}}});
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->view()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table->view()->hasFocus());
+    ASSERT_FALSE(table->selected_key());
+    const QImage image = table->view()->viewport()->grab().toImage();
+    const QRect first = table->view()->visualRect(table->model()->index(0, 0));
+    for (int x = first.left(); x <= first.right(); ++x) {
+        for (const int y : {first.top(), first.bottom()})
+            ASSERT_EQ(image.pixelColor(x, y), QColor(QLatin1String(WHITE))) << x << "," << y;
+    }
+}
+
+// A click on a heading sorts by that column (numbers as numbers, texts without regard to case), the
+// next click the other way round, with the indicator on that heading; rows of equal value keep their
+// order, and new rows come sorted. Until the first click the rows stand as given.
+TEST(TableView, HeadingClicksSortTheRowsBothWays) {
+    QWidget window;
+    window.resize(900, 300);
+    auto* table = new TableView(entry_columns(), &window);
+    table->resize(900, 300);
+    const auto rows = [] {
+        return std::vector<TableRow>{{"1", {"2024-05-06", "b", "10.00", "n", "", "Yes"}},
+                                     {"2", {"2024-05-04", "A", "9.50", "n", "", "Yes"}},
+                                     {"3", {"2024-05-05", "c", "100.00", "n", "", "No"}},
+                                     {"4", {"2024-05-07", "a", "9.50", "n", "", "No"}}};
+    };
+    table->set_rows(rows());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QHeaderView* headings = table->view()->horizontalHeader();
+    const auto order = [&] {
+        QStringList keys;
+        for (const TableRow& row : table->model()->rows())
+            keys << row.key;
+        return keys;
+    };
+    const auto click = [&](int column) {
+        const QPoint middle(headings->sectionViewportPosition(column) + headings->sectionSize(column) / 2,
+                            headings->height() / 2);
+        QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, middle);
+    };
+    EXPECT_TRUE(headings->sectionsClickable());
+    EXPECT_TRUE(headings->isSortIndicatorShown());
+    EXPECT_EQ(headings->sortIndicatorSection(), -1);
+    EXPECT_EQ(order(), (QStringList{"1", "2", "3", "4"}));
+
+    const struct {
+        int column;
+        Qt::SortOrder shown;
+        QStringList keys;
+    } clicks[] = {
+        {2, Qt::AscendingOrder, {"2", "4", "1", "3"}},   // 9.50, 9.50, 10.00, 100.00
+        {2, Qt::DescendingOrder, {"3", "1", "2", "4"}},  // equal hours keep their order
+        {1, Qt::AscendingOrder, {"4", "2", "1", "3"}},   // a, A, b, c
+        {0, Qt::AscendingOrder, {"2", "3", "1", "4"}},   // by date
+    };
+    for (const auto& c : clicks) {
+        click(c.column);
+        EXPECT_EQ(headings->sortIndicatorSection(), c.column);
+        EXPECT_EQ(headings->sortIndicatorOrder(), c.shown);
+        EXPECT_EQ(order(), c.keys) << c.column;
+    }
+    table->set_rows(rows());
+    EXPECT_EQ(order(), (QStringList{"2", "3", "1", "4"}));  // still by date
+}
+
+// A figure wider than its cell is drawn in the largest smaller size that fits, not cut mid-number.
+TEST(TableView, FigureTooWideForItsCellIsDrawnSmaller) {
+    const QFont font = ui_font(9);
+    const QString figure = "123456789.00";
+    const int whole = QFontMetrics(font).horizontalAdvance(figure);
+    EXPECT_EQ(figure_font(font, figure, whole).pointSizeF(), font.pointSizeF());
+    const int room = whole * 3 / 4;
+    const QFont smaller = figure_font(font, figure, room);
+    EXPECT_LT(smaller.pointSizeF(), font.pointSizeF());
+    EXPECT_LE(QFontMetrics(smaller).horizontalAdvance(figure), room);
+    QFont larger(smaller);
+    larger.setPointSizeF(smaller.pointSizeF() + 0.5);
+    EXPECT_GT(QFontMetrics(larger).horizontalAdvance(figure), room);
+    EXPECT_EQ(figure_font(font, figure, 5).pointSizeF(), MIN_FIGURE_POINTS);  // no smaller than that
+    for (const char* key : {"hours", "amount", "rate"})
+        EXPECT_TRUE(TableView::holds_figures(key)) << key;
+    EXPECT_FALSE(TableView::holds_figures("notes"));
+}
+
 }  // namespace
 }  // namespace quorvin

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -284,6 +285,9 @@ TEST_F(TimerBar, StartWithoutAnActiveProjectShowsTheTimerBox) {
     EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{app.get(), "error", "Timer", NO_PROJECT}}));
     EXPECT_FALSE(store.db.active_timer());
     EXPECT_EQ(app->status_text(), "Ready");
+    // The box is about the project list, which has the focus afterwards.
+    QWidget* focus = app->focusWidget();
+    EXPECT_TRUE(focus == app->timer_project_combo || app->timer_project_combo->isAncestorOf(focus));
 }
 
 TEST_F(TimerBar, StartsAndStopsFromTheBar) {
@@ -332,6 +336,61 @@ TEST_F(TimerBar, StartsAndStopsFromTheBar) {
     EXPECT_EQ(style_class(app->timer_button), "Accent.TButton");
     EXPECT_EQ(app->timer_elapsed->text(), "00:00:00");
     EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The bar opens with the project, category and billable flag of the last timer started (kept in
+// the data file's settings), as long as the project is still active; otherwise with the defaults.
+TEST_F(TimerBar, StartsWithTheLastTimersChoices) {
+    store.add_project("Acme", "A-1");
+    const std::int64_t beta = store.add_project("Beta", "");
+    {
+        auto app = open();
+        EXPECT_EQ(app->timer_project_combo->text(), "Acme  [A-1]");
+        app->timer_project_combo->set_text("Beta  [no reference]");
+        app->timer_category->setText(" Drafting ");
+        app->timer_billable->setChecked(false);
+        app->timer_button->click();
+        app->timer_button->click();
+    }
+    EXPECT_EQ(store.db.get_setting("timer_project_id"), std::to_string(beta));
+    {
+        auto app = open();
+        EXPECT_EQ(app->timer_project_combo->text(), "Beta  [no reference]");
+        EXPECT_EQ(app->timer_category->text(), "Drafting");
+        EXPECT_FALSE(app->timer_billable->isChecked());
+    }
+    store.db.update_project(beta, {.active = false});
+    {
+        auto app = open();
+        EXPECT_EQ(app->timer_project_combo->text(), "Acme  [A-1]");
+        EXPECT_EQ(app->timer_category->text(), "Drafting");
+    }
+    // Values another program left in the settings that cannot be read count as never kept.
+    put_setting("timer_project_id", "x");
+    put_setting("timer_billable", "maybe");
+    put_setting("timer_category", std::nullopt);
+    auto app = open();
+    EXPECT_EQ(app->timer_project_combo->text(), "Acme  [A-1]");
+    EXPECT_EQ(app->timer_category->text(), "General");
+    EXPECT_TRUE(app->timer_billable->isChecked());
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The category offers completion from the categories already used, whatever their letter case.
+TEST_F(TimerBar, CategoryCompletesFromTheCategoriesUsed) {
+    const std::int64_t acme = store.add_project("Acme", "A-1");
+    store.add_entry(acme, "Drafting");
+    store.add_entry(acme, "Court");
+    auto app = open();
+    QCompleter* completer = app->timer_category->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_EQ(completer->caseSensitivity(), Qt::CaseInsensitive);
+    completer->setCompletionPrefix("dr");
+    EXPECT_EQ(completer->currentCompletion(), "Drafting");
+    store.add_entry(acme, "Research");
+    app->refresh_all();
+    completer->setCompletionPrefix("re");
+    EXPECT_EQ(completer->currentCompletion(), "Research");
 }
 
 TEST_F(TimerBar, FollowsATimerStartedByAnotherProcess) {

@@ -1,0 +1,183 @@
+// quorvin report and export-pdf: the Reports tab's report as a table, CSV, JSON or PDF.
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "cli/handlers.h"
+#include "cli/text_output.h"
+#include "exports/csv_export.h"
+#include "exports/pdf_report.h"
+#include "exports/report.h"
+#include "platform/text_encoding.h"
+
+namespace quorvin::cli {
+
+namespace {
+
+// "detailed" -> "Detailed": the grouping texts of the Reports tab.
+std::string grouping(const ParsedArguments& args) {
+    std::string group = args.value("--group").value_or("detailed");
+    if (!group.empty()) group[0] = static_cast<char>(group[0] - 'a' + 'A');
+    return group;
+}
+
+struct Report {
+    std::vector<EntryRow> entries;
+    std::vector<ReportRow> rows;
+    TotalsRecord totals;
+    EntryFilter filter;
+    std::string group;
+};
+
+Report make_report(Context& context, const ParsedArguments& args) {
+    TimeTrackerDB& db = context.db();
+    Report report;
+    report.filter = entry_filter(db, args);
+    report.group = grouping(args);
+    report.entries = db.query_entries(report.filter);
+    report.rows = prepare_report(report.entries, report.group);
+    report.totals = totals_of(report.entries);
+    return report;
+}
+
+std::string two_places(const Decimal& value) {
+    return value.to_fixed(2, Rounding::half_even);
+}
+
+void write_json(std::ostream& out, const Report& report) {
+    JsonWriter json(out);
+    json.begin_object();
+    json.key("group").value(report.group);
+    json.key("from").value(report.filter.date_from);
+    json.key("to").value(report.filter.date_to);
+    json.key("project_id");
+    report.filter.project_id ? json.value(*report.filter.project_id) : json.null();
+    json.key("category").value(report.filter.category);
+    json.key("billable");
+    report.filter.billable ? json.value(*report.filter.billable) : json.null();
+    json.key("rows").begin_array();
+    for (const ReportRow& row : report.rows) {
+        json.begin_object();
+        json.key("date").value(row.date.view());
+        json.key("project").value(row.project.view());
+        json.key("reference").value(row.reference.view());
+        json.key("category").value(row.category.view());
+        json.key("billable").value(row.billable);
+        json.key("hours").value(two_places(row.hours));
+        json.key("currency").value(row.currency.view());
+        json.key("amount").value(two_places(row.amount));
+        json.key("notes").value(row.notes.view());
+        json.end_object();
+    }
+    json.end_array();
+    json.key("totals").begin_object();
+    json.key("hours").value(two_places(report.totals.hours));
+    json.key("billable_hours").value(two_places(report.totals.billable_hours));
+    json.key("non_billable_hours").value(two_places(report.totals.non_billable_hours));
+    json.key("amounts").begin_object();
+    for (const auto& [currency, amount] : report.totals.amounts)
+        json.key(currency).value(two_places(amount));
+    json.end_object();
+    json.key("entry_count").value(report.totals.entry_count);
+    json.end_object();
+    json.end_object();
+}
+
+void write_table(std::ostream& out, const Report& report) {
+    Table table({{"Date"},
+                 {"Project"},
+                 {"Reference"},
+                 {"Category"},
+                 {"Billable"},
+                 {"Hours", true},
+                 {"Amount", true},
+                 {"Notes"}});
+    for (const ReportRow& row : report.rows) {
+        table.add({std::string(row.date), std::string(row.project), std::string(row.reference),
+                   std::string(row.category), row.billable ? "Yes" : "No", two_places(row.hours),
+                   fmt::format("{} {}", row.currency.view(), two_places(row.amount)),
+                   std::string(row.notes)});
+    }
+    table.write(out);
+    // The Reports tab's summary.
+    out << fmt::format("\n{} h total | {} h billable | {}\n", two_places(report.totals.hours),
+                       two_places(report.totals.billable_hours), amounts_text(report.totals.amounts));
+}
+
+std::string csv_text(const Report& report) {
+    std::string text = "\xEF\xBB\xBF";
+    std::string header;
+    for (std::string_view column : REPORT_COLUMNS) {
+        if (!header.empty()) header += ',';
+        append_csv_field(header, column);
+    }
+    text += header + "\r\n";
+    for (const ReportRow& row : report.rows)
+        append_csv_record(text, row);
+    return text;
+}
+
+// "2024-05-01 to 2024-05-31 | Detailed view", as the window describes the filters of its PDF.
+std::string subtitle(const ParsedArguments& args, const std::string& group) {
+    const std::string from = args.value("--from").value_or("");
+    const std::string to = args.value("--to").value_or("");
+    std::string dates;
+    if (from.empty() && to.empty()) {
+        dates = "All dates";
+    } else if (to.empty()) {
+        dates = fmt::format("From {}", from);
+    } else if (from.empty()) {
+        dates = fmt::format("Up to {}", to);
+    } else {
+        dates = fmt::format("{} to {}", from, to);
+    }
+    return fmt::format("{} | {} view", dates, group);
+}
+
+}  // namespace
+
+int run_report(Context& context, const ParsedArguments& args) {
+    const Report report = make_report(context, args);
+    const std::string format = args.value("--format").value_or("table");
+    const std::optional<std::string> file = output_file(args);
+    if (format == "csv" && file) {
+        const auto written = export_csv(path_from_utf8(*file), report.rows);
+        context.out << "CSV report saved to:\n" << utf8_from_path(written) << '\n';
+        return 0;
+    }
+    std::ostringstream text;
+    if (format == "csv") {
+        text << csv_text(report);
+    } else if (format == "json") {
+        write_json(text, report);
+    } else {
+        write_table(text, report);
+    }
+    if (!file) {
+        context.out << text.str();
+        return 0;
+    }
+    std::ofstream out(path_from_utf8(*file), std::ios::binary | std::ios::trunc);
+    out << text.str();
+    out.close();
+    if (!out) {
+        throw std::filesystem::filesystem_error("cannot write the report", path_from_utf8(*file),
+                                                std::make_error_code(std::errc::io_error));
+    }
+    context.out << "Report saved to:\n" << *file << '\n';
+    return 0;
+}
+
+int run_export_pdf(Context& context, const ParsedArguments& args) {
+    const std::optional<std::string> file = output_file(args);
+    if (!file) throw ArgumentError("export-pdf needs the file to write: -o FILE");
+    const Report report = make_report(context, args);
+    const auto written =
+        export_pdf(path_from_utf8(*file), report.rows, args.value("--title").value_or("Time Report"),
+                   subtitle(args, report.group));
+    context.out << "PDF report saved to:\n" << utf8_from_path(written) << '\n';
+    return 0;
+}
+
+}  // namespace quorvin::cli
