@@ -39,7 +39,12 @@ public:
     void information(QWidget*, const QString&, const QString& text) override { fail(text); }
     void warning(QWidget*, const QString&, const QString& text) override { fail(text); }
     void error(QWidget*, const QString&, const QString& text) override { fail(text); }
-    bool ask_yes_no(QWidget*, const QString&, const QString& text) override { fail(text); }
+    bool ask_yes_no(QWidget*, const QString&, const QString& text, const QuestionOptions&) override {
+        fail(text);
+    }
+    int choose(QWidget*, const QString&, const QString& text, const QStringList&, int, int) override {
+        fail(text);
+    }
     std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
         fail("open file");
     }
