@@ -4,12 +4,9 @@
 //
 // Input: a 4-byte little-endian length, that many bytes of the database file, and the rest as its -wal
 // file (none when the rest is empty).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,20 +14,12 @@
 #include "fuzz_support.h"
 
 using namespace quorvin;
+using fuzz::read_all;
 using fuzz::require;
+using fuzz::write_all;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 bool has_temporary_files(const fs::path& folder) {
     for (const auto& item : fs::directory_iterator(folder)) {
@@ -43,7 +32,7 @@ bool has_temporary_files(const fs::path& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path folder = [] {
-        fs::path made = fs::temp_directory_path() / ("quorvin-restore-fuzz-" + std::to_string(getpid()));
+        fs::path made = fuzz::scratch_folder("quorvin-restore-fuzz-");
         fs::create_directories(made / "live");
         fs::create_directories(made / "chosen");
         return made;

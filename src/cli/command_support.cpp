@@ -6,20 +6,12 @@
 
 #include "cli/handlers.h"
 #include "database/time_stamps.h"
+#include "database/validation.h"
 #include "ui/project_labels.h"
 
 namespace quorvin::cli {
 
 namespace {
-
-char folded(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return folded(x) == folded(y); });
-}
 
 std::string labels_of(const std::vector<const ProjectRow*>& projects) {
     std::string text;
@@ -48,7 +40,7 @@ ProjectRow resolve_project(TimeTrackerDB& db, std::string_view given, bool activ
     for (const bool exact : {true, false}) {
         std::vector<const ProjectRow*> found;
         for (const ProjectRow& project : projects) {
-            if (exact ? project.name == wanted : equal_ignoring_case(project.name, wanted))
+            if (exact ? project.name == wanted : equal_nocase(project.name, wanted))
                 found.push_back(&project);
         }
         if (found.size() == 1) return *found.front();

@@ -5,12 +5,12 @@
 
 #include "cli/handlers.h"
 #include "cli/text_output.h"
+#include "database/validation.h"
 #include "import/import_plan.h"
 #include "import/import_texts.h"
 #include "import/readers.h"
 #include "paths/paths.h"
 #include "platform/text_encoding.h"
-#include "quick_actions/timer_actions.h"
 
 namespace quorvin::cli {
 
@@ -20,14 +20,8 @@ constexpr std::size_t PREVIEW_ROWS = 10;
 
 // "First tag" -> "first-tag": a field's name on the command line.
 std::string slug(std::string_view title) {
-    std::string result;
-    for (char c : title) {
-        if (c == ' ') {
-            result.push_back('-');
-        } else {
-            result.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-        }
-    }
+    std::string result = ascii_lower(title);
+    std::replace(result.begin(), result.end(), ' ', '-');
     return result;
 }
 
@@ -122,16 +116,8 @@ void write_preview(std::ostream& out, const ImportFile& file, const ImportPlan& 
     if (plan.new_count == 0) return;
     out << "\nFirst new entries:\n";
     Table table({{"Date"}, {"Project"}, {"Category"}, {"Duration", true}, {"Billable"}, {"Notes"}});
-    std::size_t shown = 0;
-    for (const PlannedEntry& planned : plan.entries) {
-        if (planned.duplicate) continue;
-        if (shown++ == PREVIEW_ROWS) break;
-        const SeedEntry& entry = planned.entry;
-        const std::string category = trim(entry.category);
-        table.add({entry.entry_date, plan.projects[planned.project].name,
-                   category.empty() ? "General" : category, format_elapsed(entry.duration_seconds),
-                   entry.billable ? "Yes" : "No", trim(entry.notes)});
-    }
+    for (const PreviewRow& row : preview_rows(plan, PREVIEW_ROWS))
+        table.add({row.cells.begin(), row.cells.end()});
     table.write(out);
 }
 
@@ -141,13 +127,7 @@ int run_import(Context& context, const ParsedArguments& args) {
     const std::filesystem::path path = path_from_utf8(args.arguments.at(0));
     std::optional<ImportSource> source;
     if (const auto name = args.value("--source")) source = source_from_name(*name);
-    ImportFile file;
-    try {
-        file = read_import_file(path, source);
-    } catch (const std::filesystem::filesystem_error& error) {
-        throw ImportFileError(
-            fmt::format("The file {} cannot be read: {}", utf8_from_path(path), error.code().message()));
-    }
+    ImportFile file = read_import_file(path, source);
     apply_columns(file, args);
     ImportMapping mapping = ImportMapping::defaults_for(file);
     if (const auto project = args.value("--project-from")) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "database/time_tracker_db.h"
+#include "database/validation.h"
 #include "platform/platform.h"
 
 namespace quorvin {
@@ -154,15 +155,6 @@ sqlite::Statement prepare_filtered(sqlite::Connection& conn,
     if (filter.mask & CATEGORY) statement.bind(4, filter.category);
     if (filter.mask & BILLABLE) statement.bind(5, filter.billable);
     return statement;
-}
-
-std::string category_or_general(std::string_view category) {
-    std::string trimmed = storable_text(trim(category), "Category");
-    return trimmed.empty() ? std::string("General") : trimmed;
-}
-
-std::string trimmed_notes(std::string_view notes) {
-    return storable_text(trim(notes), "Notes");
 }
 
 double hours_of(std::int64_t seconds) {

@@ -35,12 +35,9 @@ constexpr std::string_view PROJECT_HAS_TIMER =
     "SELECT EXISTS (SELECT 1 FROM active_timer WHERE project_id = ?)";
 constexpr std::string_view DELETE_PROJECT = "DELETE FROM projects WHERE id = ?";
 
-// The fields whose texts the store refuses name them.
-constexpr std::string_view NAME_FIELD = "Project/client name";
-constexpr std::string_view REFERENCE_FIELD = "Reference";
+// The field whose text the store refuses names it.
 constexpr std::string_view NOTES_FIELD = "Project notes";
 
-constexpr std::string_view NAME_REQUIRED = "Project/client name is required.";
 constexpr std::string_view HAS_TIME_RECORDS =
     "This project has time records. Archive it instead of deleting it.";
 constexpr std::string_view PROJECT_GONE = "The selected project no longer exists.";
@@ -97,18 +94,16 @@ std::optional<ProjectRow> TimeTrackerDB::get_project(std::int64_t project_id) {
 }
 
 std::int64_t TimeTrackerDB::add_project(const NewProject& project) {
-    const std::string name = trim(project.name);
-    if (name.empty()) throw ValidationError(std::string(NAME_REQUIRED));
-    storable_text(name, NAME_FIELD);
+    // The checks run in this order so the first bad field decides the message.
+    const ProjectTexts texts = checked_project_texts(project.name, project.reference);
     const std::string now = _now();
     return transaction([&](Transaction& tx) {
-        // The checks run in this order so the first bad field decides the message.
-        const std::string reference = storable_text(trim(project.reference), REFERENCE_FIELD);
         const std::int64_t rate_cents = money_to_cents(project.billing_rate);
         const std::string currency = normalize_currency(project.currency);
         const std::int64_t active = project.active ? 1 : 0;
         const std::string notes = storable_text(trim(project.notes), NOTES_FIELD);
-        tx.execute(INSERT_PROJECT, name, reference, rate_cents, currency, active, notes, now, now);
+        tx.execute(INSERT_PROJECT, texts.name, texts.reference, rate_cents, currency, active, notes, now,
+                   now);
         return tx.connection().last_insert_rowid();
     });
 }
@@ -127,20 +122,18 @@ void TimeTrackerDB::update_project(const RowVersion& shown, const ProjectChanges
         const std::optional<ProjectRow> current = get_project(shown.id);
         _check_shown(current ? std::optional(version_of(*current)) : std::nullopt, shown, PROJECT_GONE,
                      PROJECT_CHANGED);
-        const std::string name = trim(values.name.value_or(current->name));
-        if (name.empty()) throw ValidationError(std::string(NAME_REQUIRED));
-        storable_text(name, NAME_FIELD);
         // Every field is checked and written again, also those not given: an archive or reactivation
         // thereby cleans up a currency stored in lower case, and refuses one that is not valid.
-        const std::string reference =
-            storable_text(trim(values.reference.value_or(current->reference)), REFERENCE_FIELD);
+        const ProjectTexts texts = checked_project_texts(values.name.value_or(current->name),
+                                                         values.reference.value_or(current->reference));
         // The stored rate comes back through its double, whose shortest text gives the same cents.
         const std::int64_t rate_cents =
             money_to_cents(values.billing_rate ? *values.billing_rate : NumberValue(current->billing_rate));
         const std::string currency = normalize_currency(values.currency.value_or(current->currency));
         const std::int64_t active = values.active ? (*values.active ? 1 : 0) : (current->active != 0 ? 1 : 0);
         const std::string notes = storable_text(trim(values.notes.value_or(current->notes)), NOTES_FIELD);
-        tx.execute(UPDATE_PROJECT, name, reference, rate_cents, currency, active, notes, _now(), shown.id);
+        tx.execute(UPDATE_PROJECT, texts.name, texts.reference, rate_cents, currency, active, notes, _now(),
+                   shown.id);
     });
 }
 

@@ -1,6 +1,5 @@
 // The store's side of importing other trackers' data: seed keys, the seed_imports log, and the one
 // transaction that adds an imported file's entries and projects.
-#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -21,10 +20,6 @@ constexpr std::string_view SEED_IMPORT_LOG =
     "SELECT manifest_hash, imported_at, inserted_count, skipped_count FROM seed_imports WHERE manifest_hash "
     "= ?";
 
-// The projects as list_projects orders them; only what matching needs.
-constexpr std::string_view MATCHABLE_PROJECTS =
-    "SELECT id, name, reference, active FROM projects ORDER BY active DESC, name COLLATE NOCASE, id";
-
 constexpr std::string_view INSERT_PROJECT =
     "INSERT INTO projects (name, reference, rate_cents, currency, active, notes, created_at, updated_at) "
     "VALUES (?, ?, ?, ?, 1, '', ?, ?)";
@@ -43,15 +38,6 @@ constexpr std::string_view LOG_SEED_IMPORT =
 // How often the progress callback hears of the entries written.
 constexpr std::size_t PROGRESS_EVERY = 500;
 
-char nocase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return nocase(x) == nocase(y); });
-}
-
 // An entry's values checked and converted by the rules of add_entry.
 struct CheckedEntry {
     std::string entry_date;
@@ -61,10 +47,9 @@ struct CheckedEntry {
 
 CheckedEntry check_entry(const SeedEntry& entry, std::size_t project_count) {
     if (entry.project >= project_count) throw ValidationError("Select a valid project.");
-    const std::string category = storable_text(trim(entry.category), "Category");
-    CheckedEntry checked{parse_date(entry.entry_date), category.empty() ? std::string("General") : category,
-                         storable_text(trim(entry.notes), "Notes")};
-    if (entry.duration_seconds <= 0) throw ValidationError("Hours must be greater than zero.");
+    CheckedEntry checked{parse_date(entry.entry_date), category_or_general(entry.category),
+                         trimmed_notes(entry.notes)};
+    if (entry.duration_seconds <= 0) throw ValidationError(std::string(HOURS_NOT_POSITIVE_MESSAGE));
     if (entry.seed_key.empty()) throw ValidationError("An imported entry needs a seed key.");
     return checked;
 }
@@ -129,14 +114,10 @@ std::optional<SeedImportLog> seed_import_log(TimeTrackerDB& db, std::string_view
 SeedImportResult import_seed(TimeTrackerDB& db, const SeedImport& batch,
                              const std::optional<fs::path>& backup_folder, const ImportProgress& progress) {
     // Everything is checked before anything is written, in the order add_project and add_entry check.
-    std::vector<std::string> project_names;
-    project_names.reserve(batch.projects.size());
-    for (const SeedProject& project : batch.projects) {
-        project_names.push_back(trim(project.name));
-        if (project_names.back().empty()) throw ValidationError("Project/client name is required.");
-        storable_text(project_names.back(), "Project/client name");
-        storable_text(trim(project.reference), "Reference");
-    }
+    std::vector<ProjectTexts> project_texts;
+    project_texts.reserve(batch.projects.size());
+    for (const SeedProject& project : batch.projects)
+        project_texts.push_back(checked_project_texts(project.name, project.reference));
     std::vector<CheckedEntry> entries;
     entries.reserve(batch.entries.size());
     for (const SeedEntry& entry : batch.entries)
@@ -159,28 +140,18 @@ SeedImportResult import_seed(TimeTrackerDB& db, const SeedImport& batch,
             // The write lock from the start: the projects matched, the seed keys found missing and the
             // rows added belong to one state of the data file.
             tx.begin_immediate();
-            std::vector<ProjectRow> existing;
-            {
-                auto projects = tx.prepare(MATCHABLE_PROJECTS);
-                while (projects.step()) {
-                    ProjectRow& row = existing.emplace_back();
-                    row.id = projects.column_int64(0);
-                    row.name = projects.column_text(1);
-                    row.reference = projects.column_text(2);
-                    row.active = projects.column_int64(3);
-                }
-            }
+            const std::vector<ProjectRow> existing = db.list_projects(true);
             std::vector<std::optional<std::int64_t>> project_ids(batch.projects.size());
             auto key_exists = tx.prepare(SEED_KEY_EXISTS);
             auto insert_entry = tx.prepare(INSERT_SEED_ENTRY);
             const auto project_id = [&](std::size_t index) {
                 std::optional<std::int64_t>& id = project_ids[index];
                 if (id) return *id;
-                const SeedProject& project = batch.projects[index];
-                id = match_project(existing, project_names[index], project.reference);
+                const ProjectTexts& texts = project_texts[index];
+                id = match_project(existing, texts.name, texts.reference);
                 if (!id) {
-                    tx.execute(INSERT_PROJECT, project_names[index], trim(project.reference), rate_cents,
-                               currencies[index], now, now);
+                    tx.execute(INSERT_PROJECT, texts.name, texts.reference, rate_cents, currencies[index],
+                               now, now);
                     id = tx.connection().last_insert_rowid();
                     result.created_project_ids.push_back(*id);
                 }

@@ -5,6 +5,7 @@
 
 #include "database/time_stamps.h"
 #include "database/time_tracker_db.h"
+#include "database/validation.h"
 
 namespace quorvin {
 
@@ -59,10 +60,9 @@ void TimeTrackerDB::start_timer(const TimerStart& timer, std::optional<Instant> 
             running = exists.step() && exists.column_int64(0) != 0;
         }
         if (running) throw ValidationError("A timer is already running. Stop it before starting another.");
-        const std::string category = storable_text(trim(timer.category), "Category");
-        tx.execute(INSERT_TIMER, timer.project_id, started_at,
-                   category.empty() ? std::string("General") : category,
-                   storable_text(trim(timer.notes), "Notes"), std::int64_t{timer.billable ? 1 : 0});
+        const std::string category = category_or_general(timer.category);
+        tx.execute(INSERT_TIMER, timer.project_id, started_at, category, trimmed_notes(timer.notes),
+                   std::int64_t{timer.billable ? 1 : 0});
     });
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -22,7 +23,11 @@ constexpr const char* CURRENCY_MESSAGE = "Currency must be a three-letter code s
 constexpr const char* RATE_INVALID_MESSAGE = "Billing rate must be a valid number.";
 constexpr const char* RATE_NEGATIVE_MESSAGE = "Billing rate cannot be negative.";
 constexpr const char* HOURS_INVALID_MESSAGE = "Hours must be a valid number.";
-constexpr const char* HOURS_NOT_POSITIVE_MESSAGE = "Hours must be greater than zero.";
+constexpr const char* NAME_REQUIRED_MESSAGE = "Project/client name is required.";
+
+// The fields whose texts the store refuses name them.
+constexpr std::string_view NAME_FIELD = "Project/client name";
+constexpr std::string_view REFERENCE_FIELD = "Reference";
 
 // One decoded code point and where it starts; invalid UTF-8 bytes decode to a negative value.
 struct CodePoint {
@@ -57,6 +62,10 @@ std::string trim_by(std::string_view text, IsSpace is_space) {
         --last;
     if (first == last) return {};
     return std::string(text.substr(points[first].begin, points[last - 1].end - points[first].begin));
+}
+
+char lower_char(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_ascii_digit(char c) {
@@ -204,8 +213,47 @@ std::string storable_text(std::string text, std::string_view field) {
     return text;
 }
 
+std::string category_or_general(std::string_view category) {
+    std::string trimmed = storable_text(trim(category), "Category");
+    return trimmed.empty() ? std::string("General") : trimmed;
+}
+
+std::string trimmed_notes(std::string_view notes) {
+    return storable_text(trim(notes), "Notes");
+}
+
+ProjectTexts checked_project_texts(std::string_view name, std::string_view reference) {
+    ProjectTexts texts{trim(name), {}};
+    if (texts.name.empty()) throw ValidationError(NAME_REQUIRED_MESSAGE);
+    storable_text(texts.name, NAME_FIELD);
+    texts.reference = storable_text(trim(reference), REFERENCE_FIELD);
+    return texts;
+}
+
 std::string trim(std::string_view text) {
     return trim_by(text, is_trim_space);
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower_char);
+    return result;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return result;
+}
+
+std::string ascii_folded(std::string_view text) {
+    return ascii_lower(trim(text));
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) noexcept {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lower_char(x) == lower_char(y); });
 }
 
 std::string parse_date(std::string_view value) {
@@ -314,7 +362,8 @@ std::int64_t hours_to_seconds(const NumberValue& value) {
     if (!hours) throw ValidationError(HOURS_INVALID_MESSAGE);
     const std::optional<Decimal> seconds = (*hours * Decimal(3600)).quantize(0, Rounding::half_up);
     if (!seconds) throw ValidationError(HOURS_INVALID_MESSAGE);
-    if (seconds->is_zero() || seconds->is_negative()) throw ValidationError(HOURS_NOT_POSITIVE_MESSAGE);
+    if (seconds->is_zero() || seconds->is_negative())
+        throw ValidationError(std::string(HOURS_NOT_POSITIVE_MESSAGE));
     const std::optional<std::int64_t> whole = seconds->to_int64();
     if (!whole) throw ValidationError(HOURS_INVALID_MESSAGE);
     return *whole;

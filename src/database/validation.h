@@ -31,6 +31,14 @@ std::string trim(std::string_view text);
 // True for the code points that trim() removes.
 bool is_trim_space(char32_t c) noexcept;
 
+// The text with its ASCII letters in lower (upper) case; every other byte stays as it is.
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+// Trimmed and in ASCII lower case: the form in which names are compared ignoring case.
+std::string ascii_folded(std::string_view text);
+// Whether two texts are equal but for the case of ASCII letters, as SQLite's NOCASE compares.
+bool equal_nocase(std::string_view a, std::string_view b) noexcept;
+
 // The most characters (code points) that one text of the store may hold: far more than any name,
 // category or note needs, few enough that every list, report and export of it stays quick.
 inline constexpr std::size_t MAX_TEXT_CHARACTERS = 100'000;
@@ -40,6 +48,21 @@ inline constexpr std::size_t MAX_TEXT_CHARACTERS = 100'000;
 // the end of the text, and "{field} is too long: at most 100,000 characters can be stored." for one of
 // more than MAX_TEXT_CHARACTERS.
 std::string storable_text(std::string text, std::string_view field);
+
+// The category an entry or the timer is stored with: trimmed, "General" when nothing is left; refused as
+// storable_text refuses a "Category".
+std::string category_or_general(std::string_view category);
+// The notes an entry or the timer is stored with: trimmed; refused as storable_text refuses "Notes".
+std::string trimmed_notes(std::string_view notes);
+
+// A project's name and reference as the store keeps them, both trimmed.
+struct ProjectTexts {
+    std::string name;
+    std::string reference;
+};
+// Checks the name ("Project/client name is required." when nothing is left, then as storable_text refuses
+// a "Project/client name") and then the reference (as storable_text refuses a "Reference").
+ProjectTexts checked_project_texts(std::string_view name, std::string_view reference);
 
 // A date in one of the six ISO 8601 forms, given as YYYY-MM-DD.
 // ValidationError "Enter a valid date in YYYY-MM-DD format." otherwise.
@@ -52,7 +75,11 @@ std::string normalize_currency(std::string_view value);
 // Rate in whole cents, rounded half away from zero to two places.
 std::int64_t money_to_cents(const NumberValue& value);
 
-// Duration in whole seconds, rounded half away from zero.
+// The refusal of a number of hours that rounds to no second or fewer: such a text is a number still.
+inline constexpr std::string_view HOURS_NOT_POSITIVE_MESSAGE = "Hours must be greater than zero.";
+
+// Duration in whole seconds, rounded half away from zero. ValidationError "Hours must be a valid number."
+// for a text that is no number, HOURS_NOT_POSITIVE_MESSAGE for one of no second or fewer.
 std::int64_t hours_to_seconds(const NumberValue& value);
 
 // Reads a whole-number text (trimmed; optional sign; Unicode decimal digits with single

@@ -36,13 +36,6 @@ const std::array<RoleInfo, CSV_ROLE_COUNT>& roles() {
     return ROLES;
 }
 
-std::string folded(std::string_view text) {
-    std::string result = trim(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
-
 }  // namespace
 
 std::string_view csv_role_title(CsvRole role) {
@@ -57,7 +50,7 @@ CsvMapping guess_csv_mapping(const std::vector<std::string>& header) {
     std::vector<std::string> names;
     names.reserve(header.size());
     for (const std::string& cell : header)
-        names.push_back(folded(cell));
+        names.push_back(ascii_folded(cell));
     CsvMapping mapping;
     std::vector<bool> taken(names.size(), false);
     for (std::size_t role = 0; role < CSV_ROLE_COUNT; ++role) {

@@ -161,8 +161,7 @@ ClockTime read_clock(std::string_view text) {
     text = DateReader::trimmed(text);
     int shift = -1;  // -1: a 24-hour clock; 0 AM; 12 PM
     if (text.size() > 2) {
-        std::string suffix(text.substr(text.size() - 2));
-        std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](char c) { return c | 0x20; });
+        const std::string suffix = ascii_lower(text.substr(text.size() - 2));
         if (suffix == "am" || suffix == "pm") {
             shift = suffix == "am" ? 0 : 12;
             text = DateReader::trimmed(text.substr(0, text.size() - 2));
@@ -242,15 +241,13 @@ Duration read_duration(std::string_view text) {
         return Duration{hours_to_seconds(text), false};
     } catch (const ValidationError& error) {
         // A number of hours of no second or fewer is a duration, just not one to import.
-        if (std::string_view(error.what()) == "Hours must be greater than zero.") return Duration{0, false};
+        if (error.what() == HOURS_NOT_POSITIVE_MESSAGE) return Duration{0, false};
         throw std::invalid_argument(fmt::format("The duration \"{}\" cannot be read.", original));
     }
 }
 
 std::optional<bool> read_billable(std::string_view text) {
-    std::string value = trim(text);
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string value = ascii_folded(text);
     if (value.empty()) return std::nullopt;
     if (value == "yes" || value == "y" || value == "true" || value == "1" || value == "billable") return true;
     if (value == "no" || value == "n" || value == "false" || value == "0" || value == "non-billable")

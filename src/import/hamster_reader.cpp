@@ -34,15 +34,11 @@ std::optional<CivilTime> hamster_time(std::string_view text) {
         text[13] != ':') {
         return std::nullopt;
     }
-    const auto number = [&](std::size_t pos) {
-        if (text[pos] < '0' || text[pos] > '9' || text[pos + 1] < '0' || text[pos + 1] > '9') return -1;
-        return (text[pos] - '0') * 10 + (text[pos + 1] - '0');
-    };
-    CivilTime time{number(0) * 100 + number(2), number(5), number(8), number(11), number(14), 0};
-    if (number(0) < 0 || number(2) < 0) return std::nullopt;
+    CivilTime time{digits_at(text, 0, 4),  digits_at(text, 5, 2),  digits_at(text, 8, 2),
+                   digits_at(text, 11, 2), digits_at(text, 14, 2), 0};
     if (text.size() >= 19) {
         if (text[16] != ':') return std::nullopt;
-        time.second = number(17);
+        time.second = digits_at(text, 17, 2);
         if (text.size() > 19 && text[19] != '.') return std::nullopt;
     } else if (text.size() != 16) {
         return std::nullopt;

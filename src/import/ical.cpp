@@ -1,10 +1,9 @@
 // iCalendar (RFC 5545) text read into components and properties, as KTimeTracker writes it.
 #include "import/ical.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
+#include "database/validation.h"
 #include "exports/utf8.h"
 #include "import/import_file.h"
 
@@ -13,13 +12,6 @@ namespace quorvin::ical {
 namespace {
 
 constexpr std::size_t MAX_DEPTH = 16;
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-    return result;
-}
 
 struct Line {
     std::string text;
@@ -57,11 +49,11 @@ Property property_of(const Line& line) {
     const std::string& text = line.text;
     std::size_t pos = text.find_first_of(";:");
     if (pos == std::string::npos || pos == 0) fail(line.number, "a property line has no name and value");
-    property.name = upper(std::string_view(text).substr(0, pos));
+    property.name = ascii_upper(std::string_view(text).substr(0, pos));
     while (text[pos] == ';') {
         const std::size_t equals = text.find('=', pos + 1);
         if (equals == std::string::npos) fail(line.number, "a parameter has no value");
-        const std::string name = upper(std::string_view(text).substr(pos + 1, equals - pos - 1));
+        const std::string name = ascii_upper(std::string_view(text).substr(pos + 1, equals - pos - 1));
         pos = equals + 1;
         std::string value;
         // A parameter may hold several values separated by commas, each possibly quoted.
@@ -112,10 +104,10 @@ std::vector<Component> parse(std::string_view text) {
         if (property.name == "BEGIN") {
             if (open.size() >= MAX_DEPTH) fail(line.number, "the components are nested too deeply");
             Component& component = open.emplace_back();
-            component.name = upper(property.value);
+            component.name = ascii_upper(property.value);
             component.line = line.number;
         } else if (property.name == "END") {
-            if (open.empty() || open.back().name != upper(property.value)) {
+            if (open.empty() || open.back().name != ascii_upper(property.value)) {
                 fail(line.number,
                      fmt::format("END:{} does not close the component that is open", property.value));
             }

@@ -96,7 +96,10 @@ std::optional<ImportSource> detect_source(std::string_view head) {
     return std::nullopt;
 }
 
-ImportFile read_import_file(const std::filesystem::path& path, std::optional<ImportSource> source) {
+namespace {
+
+// The file read as the kind it shows or is given.
+ImportFile read_as(const std::filesystem::path& path, std::optional<ImportSource> source) {
     const std::string bytes = read_bytes(path);
     if (!source) source = detect_source(std::string_view(bytes).substr(0, 4096));
     if (!source) {
@@ -123,6 +126,17 @@ ImportFile read_import_file(const std::filesystem::path& path, std::optional<Imp
     file.manifest_hash = sha256_hex(bytes);
     file.path = path;
     return file;
+}
+
+}  // namespace
+
+ImportFile read_import_file(const std::filesystem::path& path, std::optional<ImportSource> source) {
+    try {
+        return read_as(path, source);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw ImportFileError(
+            fmt::format("The file {} cannot be read: {}", utf8_from_path(path), error.code().message()));
+    }
 }
 
 }  // namespace quorvin

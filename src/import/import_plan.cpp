@@ -15,27 +15,19 @@ namespace quorvin {
 
 namespace {
 
-std::string folded(std::string_view text) {
-    std::string result = trim(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
-
 std::string_view field_value(const ImportRecord& record, int field) {
     if (field < 0 || static_cast<std::size_t>(field) >= record.values.size()) return {};
     return record.values[static_cast<std::size_t>(field)];
 }
 
-// The store's refusal of a text of this record (a NUL character, an over-long text) or of its currency,
-// in the store's words; nothing when the store will take them.
+// The store's refusal of a text of this record (a NUL character, an over-long text once trimmed) or of its
+// currency, by the store's own rules and in its words; nothing when the store will take them.
 std::optional<std::string> refused_text(std::string_view name, std::string_view reference,
                                         std::string_view category, const ImportRecord& record) {
     try {
-        storable_text(std::string(name), "Project/client name");
-        storable_text(std::string(reference), "Reference");
-        storable_text(std::string(category), "Category");
-        storable_text(std::string(record.notes), "Notes");
+        checked_project_texts(name, reference);
+        category_or_general(category);
+        trimmed_notes(record.notes);
         if (record.currency && !trim(*record.currency).empty()) normalize_currency(*record.currency);
     } catch (const ValidationError& error) {
         return std::string(error.what());
@@ -99,11 +91,12 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             if (fallback.empty()) {
                 plan.problems.push_back(
                     {record.position,
-                     fmt::format("No project: the {} is empty. Name a project for records without one.",
-                                 mapping.project_field >= 0 &&
-                                         static_cast<std::size_t>(mapping.project_field) < file.fields.size()
-                                     ? folded(file.fields[static_cast<std::size_t>(mapping.project_field)])
-                                     : std::string("project field")),
+                     fmt::format(
+                         "No project: the {} is empty. Name a project for records without one.",
+                         mapping.project_field >= 0 &&
+                                 static_cast<std::size_t>(mapping.project_field) < file.fields.size()
+                             ? ascii_folded(file.fields[static_cast<std::size_t>(mapping.project_field)])
+                             : std::string("project field")),
                      record.order});
                 continue;
             }
@@ -117,7 +110,7 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             continue;
         }
         const auto [found, inserted] =
-            project_index.try_emplace({folded(name), folded(reference)}, plan.projects.size());
+            project_index.try_emplace({ascii_folded(name), ascii_folded(reference)}, plan.projects.size());
         if (inserted) {
             PlannedProject& project = plan.projects.emplace_back();
             project.name = name;
@@ -127,7 +120,6 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
         }
         PlannedEntry& planned = plan.entries.emplace_back();
         planned.position = record.position;
-        planned.project = found->second;
         SeedEntry& entry = planned.entry;
         entry.project = found->second;
         entry.entry_date = record.entry_date;
@@ -153,7 +145,7 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             ++plan.duplicate_count;
         } else {
             ++plan.new_count;
-            ++plan.projects[planned.project].new_entries;
+            ++plan.projects[planned.entry.project].new_entries;
         }
     }
     return plan;

@@ -34,8 +34,7 @@ struct PlannedProject {
 
 struct PlannedEntry {
     std::string position;
-    std::size_t project = 0;  // index into ImportPlan::projects
-    SeedEntry entry;
+    SeedEntry entry;         // its project an index into ImportPlan::projects
     bool duplicate = false;  // its seed key is already in the data file
 };
 

@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "database/validation.h"
+#include "quick_actions/timer_actions.h"
+
 namespace quorvin {
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -53,6 +56,20 @@ std::string result_text(const SeedImportResult& result) {
     text += fmt::format("; {} skipped.",
                         counted(static_cast<std::size_t>(result.skipped_count), "record", "records"));
     return text;
+}
+
+std::vector<PreviewRow> preview_rows(const ImportPlan& plan, std::size_t limit) {
+    std::vector<PreviewRow> rows;
+    for (const PlannedEntry& planned : plan.entries) {
+        if (planned.duplicate) continue;
+        if (rows.size() == limit) break;
+        const SeedEntry& entry = planned.entry;
+        rows.push_back({planned.position,
+                        {entry.entry_date, plan.projects[entry.project].name,
+                         category_or_general(entry.category), format_elapsed(entry.duration_seconds),
+                         entry.billable ? "Yes" : "No", trimmed_notes(entry.notes)}});
+    }
+    return rows;
 }
 
 }  // namespace quorvin

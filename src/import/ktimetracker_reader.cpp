@@ -30,23 +30,15 @@ struct EventTime {
 
 std::optional<EventTime> event_time(const ical::Property& property) {
     const std::string_view text = property.value;
-    const auto number = [&](std::size_t pos, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = pos; i < pos + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return -1;
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
     if (text.size() == 8) {
-        const CivilTime day{number(0, 4), number(4, 2), number(6, 2), 0, 0, 0};
+        const CivilTime day{digits_at(text, 0, 4), digits_at(text, 4, 2), digits_at(text, 6, 2), 0, 0, 0};
         if (!day.valid()) return std::nullopt;
         return EventTime{std::nullopt, fmt::format("{:04}-{:02}-{:02}", day.year, day.month, day.day)};
     }
     const bool utc = text.size() == 16 && text[15] == 'Z';
     if ((text.size() != 15 && !utc) || text[8] != 'T') return std::nullopt;
-    const CivilTime time{number(0, 4), number(4, 2),  number(6, 2),
-                         number(9, 2), number(11, 2), number(13, 2)};
+    const CivilTime time{digits_at(text, 0, 4), digits_at(text, 4, 2),  digits_at(text, 6, 2),
+                         digits_at(text, 9, 2), digits_at(text, 11, 2), digits_at(text, 13, 2)};
     std::optional<Instant> instant;
     if (utc) {
         instant = instant_from_utc(time);

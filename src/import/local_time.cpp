@@ -86,4 +86,13 @@ std::optional<Instant> instant_from_zone(std::string_view zone, const CivilTime&
             std::chrono::milliseconds(static_cast<long long>(millis)))));
 }
 
+int digits_at(std::string_view text, std::size_t pos, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
 }  // namespace quorvin

@@ -27,7 +27,8 @@ void apply_csv_mapping(ImportFile& file, const CsvMapping& mapping);
 std::optional<ImportSource> detect_source(std::string_view head);
 
 // Reads the file as the kind it shows (or as `source` when given), with its manifest hash. Throws
-// ImportFileError when it cannot be read, and std::filesystem::filesystem_error when it cannot be opened.
+// ImportFileError when it cannot be read: "The file {path} cannot be read: {reason}" when it cannot be
+// opened or its bytes read.
 ImportFile read_import_file(const std::filesystem::path& path,
                             std::optional<ImportSource> source = std::nullopt);
 

@@ -14,16 +14,8 @@ namespace {
 // Timewarrior writes UTC times in ISO 8601 basic form: 20240506T080000Z.
 std::optional<Instant> timewarrior_time(std::string_view text) {
     if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z') return std::nullopt;
-    const auto number = [&](std::size_t pos, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = pos; i < pos + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return -1;
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    return instant_from_utc(
-        {number(0, 4), number(4, 2), number(6, 2), number(9, 2), number(11, 2), number(13, 2)});
+    return instant_from_utc({digits_at(text, 0, 4), digits_at(text, 4, 2), digits_at(text, 6, 2),
+                             digits_at(text, 9, 2), digits_at(text, 11, 2), digits_at(text, 13, 2)});
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QProgressDialog>
 
-#include <fmt/format.h>
-
 #include "import/import_texts.h"
 #include "import/readers.h"
 #include "paths/paths.h"
@@ -18,6 +16,22 @@ namespace quorvin {
 namespace {
 
 const QString FAILED_TITLE = QStringLiteral("Could not import");
+
+// Called in a handler: the text of the failure being handled when it is one the window reports in a box
+// (the file's, the store's or the file system's refusal); any other exception goes on.
+QString failure_text() {
+    try {
+        throw;
+    } catch (const ImportFileError& error) {
+        return qs(error.what());
+    } catch (const ValidationError& error) {
+        return qs(error.what());
+    } catch (const DatabaseError& error) {
+        return qs(error.what());
+    } catch (const std::filesystem::filesystem_error& error) {
+        return qs(error.what());
+    }
+}
 
 }  // namespace
 
@@ -43,19 +57,8 @@ void DataImport::run() {
     std::optional<ImportDialog> preview;
     try {
         preview.emplace(window_, db_, read_import_file(path_of(*chosen)));
-    } catch (const ImportFileError& error) {
-        dialogs_.error(window_, FAILED_TITLE, qs(error.what()));
-        return;
-    } catch (const std::filesystem::filesystem_error& error) {
-        dialogs_.error(
-            window_, FAILED_TITLE,
-            qs(fmt::format("The file {} cannot be read: {}", utf8(*chosen), error.code().message())));
-        return;
-    } catch (const ValidationError& error) {
-        dialogs_.error(window_, FAILED_TITLE, qs(error.what()));
-        return;
-    } catch (const DatabaseError& error) {
-        dialogs_.error(window_, FAILED_TITLE, qs(error.what()));
+    } catch (...) {
+        dialogs_.error(window_, FAILED_TITLE, failure_text());
         return;
     }
     if (exec_preview(*preview) != QDialog::Accepted) return;
@@ -83,17 +86,10 @@ void DataImport::run() {
         dialogs_.information(window_, QStringLiteral("Import cancelled"),
                              QStringLiteral("The import was cancelled; nothing was changed."));
         return;
-    } catch (const ValidationError& error) {
+    } catch (...) {
+        const QString text = failure_text();
         progress.close();
-        dialogs_.error(window_, FAILED_TITLE, qs(error.what()));
-        return;
-    } catch (const DatabaseError& error) {
-        progress.close();
-        dialogs_.error(window_, FAILED_TITLE, qs(error.what()));
-        return;
-    } catch (const std::filesystem::filesystem_error& error) {
-        progress.close();
-        dialogs_.error(window_, FAILED_TITLE, qs(error.what()));
+        dialogs_.error(window_, FAILED_TITLE, text);
         return;
     }
     progress.close();

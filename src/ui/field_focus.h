@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "database/validation.h"
+
 class QLineEdit;
 class QWidget;
 
@@ -14,8 +16,7 @@ namespace quorvin {
 namespace field_messages {
 inline constexpr std::string_view DATE[] = {"Enter a valid date in YYYY-MM-DD format."};
 inline constexpr std::string_view DATE_ORDER[] = {"The start date must not be after the end date."};
-inline constexpr std::string_view HOURS[] = {"Hours must be a valid number.",
-                                             "Hours must be greater than zero."};
+inline constexpr std::string_view HOURS[] = {"Hours must be a valid number.", HOURS_NOT_POSITIVE_MESSAGE};
 inline constexpr std::string_view RATE[] = {"Billing rate must be a valid number.",
                                             "Billing rate cannot be negative."};
 inline constexpr std::string_view CURRENCY[] = {"Currency must be a three-letter code such as USD or ZAR."};

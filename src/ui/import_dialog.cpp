@@ -13,7 +13,6 @@
 
 #include "import/import_texts.h"
 #include "import/readers.h"
-#include "quick_actions/timer_actions.h"
 #include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
@@ -199,17 +198,11 @@ void ImportDialog::show_plan() {
     problems_table->set_rows(std::move(problems));
 
     std::vector<TableRow> preview;
-    for (const PlannedEntry& planned : plan.entries) {
-        if (planned.duplicate) continue;
-        if (preview.size() == PREVIEW_ROWS) break;
-        const SeedEntry& entry = planned.entry;
-        const std::string category = trim(entry.category);
-        preview.push_back(
-            {qs(planned.position),
-             {qs(entry.entry_date), qs(plan.projects[planned.project].name),
-              category.empty() ? QStringLiteral("General") : qs(category),
-              qs(format_elapsed(entry.duration_seconds)),
-              entry.billable ? QStringLiteral("Yes") : QStringLiteral("No"), qs(trim(entry.notes))}});
+    for (const PreviewRow& row : preview_rows(plan, PREVIEW_ROWS)) {
+        QStringList cells;
+        for (const std::string& cell : row.cells)
+            cells << qs(cell);
+        preview.push_back({qs(row.position), cells});
     }
     preview_table->set_rows(std::move(preview));
     import_button->setEnabled(plan.new_count > 0);

@@ -8,6 +8,7 @@
 #include "exports/csv_export.h"
 #include "import/csv_table.h"
 #include "import/readers.h"
+#include "problems_text.h"
 #include "support/test_store.h"
 #include "support/test_support.h"
 #include "support/time_zone.h"
@@ -30,12 +31,7 @@ std::string records_of(const ImportFile& file) {
     return text;
 }
 
-std::string problems_of(const ImportFile& file) {
-    std::string text;
-    for (const ImportProblem& problem : file.problems)
-        text += problem.position + ": " + problem.reason + "\n";
-    return text;
-}
+using testing::problems_of;
 
 TEST(CsvTable, SplitsQuotedFieldsAcrossLinesAndFindsTheDelimiter) {
     const CsvTable table = parse_csv(
@@ -51,14 +47,7 @@ TEST(CsvTable, SplitsQuotedFieldsAcrossLinesAndFindsTheDelimiter) {
     EXPECT_EQ(table.rows[2].line, 6u);
     EXPECT_EQ(parse_csv("a\tb\n1\t2").rows[0].cells, (std::vector<std::string>{"1", "2"}));
 
-    const auto error = [](std::string_view text) {
-        try {
-            parse_csv(text);
-        } catch (const ImportFileError& e) {
-            return std::string(e.what());
-        }
-        return std::string();
-    };
+    const auto error = [](std::string_view text) { return testing::file_error([&] { parse_csv(text); }); };
     EXPECT_EQ(error("a,b\n1,\"open\n2,3\n"), "The quoted field that begins on line 2 is never closed.");
     EXPECT_EQ(error(""), "The file holds no CSV header row.");
     EXPECT_EQ(error("a,b\n\xff,1\n"), "The file is not UTF-8 text.");

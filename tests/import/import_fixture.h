@@ -8,6 +8,7 @@
 #include "database/store_fixture.h"
 #include "import/import_plan.h"
 #include "import/readers.h"
+#include "problems_text.h"
 #include "support/time_zone.h"
 
 namespace quorvin::testing {
@@ -34,13 +35,6 @@ protected:
             "SELECT e.entry_date, e.duration_seconds, p.name, p.reference, e.category, e.notes, e.billable, "
             "ifnull(e.started_at, '-'), ifnull(e.ended_at, '-') FROM time_entries AS e JOIN projects AS p "
             "ON p.id = e.project_id ORDER BY e.entry_date, e.started_at, e.duration_seconds");
-    }
-
-    static std::string problems_of(const ImportPlan& plan) {
-        std::string text;
-        for (const ImportProblem& problem : plan.problems)
-            text += problem.position + ": " + problem.reason + "\n";
-        return text;
     }
 
     SeedImportResult last_result;

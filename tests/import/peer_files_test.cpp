@@ -8,6 +8,7 @@ namespace quorvin {
 namespace {
 
 using testing::fixture;
+using testing::problems_of;
 
 class PeerFiles : public testing::ImportTest {
 protected:

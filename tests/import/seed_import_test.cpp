@@ -198,6 +198,22 @@ TEST_F(SeedImportTest, ThePlanListsRecordsWithTextsTheStoreRefuses) {
     EXPECT_EQ(result.skipped_count, 2);
 }
 
+// The store trims before it measures: a text that is too long only by its trailing white space is taken.
+TEST_F(SeedImportTest, ThePlanMeasuresTextsAsTheStoreDoesAfterTrimming) {
+    testing::ScopedTimeZone zone("UTC");
+    const ImportFile file = read_timewarrior(fmt::format(
+        "[\n{{\"start\":\"20240506T080000Z\",\"end\":\"20240506T090000Z\",\"tags\":[\"A\",\"{} \"],"
+        "\"annotation\":\"{}\\n\"}}\n]",
+        std::string(MAX_TEXT_CHARACTERS, 'c'), std::string(MAX_TEXT_CHARACTERS, 'n')));
+    const ImportPlan plan = plan_import(file, ImportMapping::defaults_for(file), *db);
+    EXPECT_TRUE(plan.problems.empty());
+    const SeedImportResult result = import_seed(*db, plan.batch());
+    EXPECT_EQ(result.inserted_count, 1);
+    EXPECT_EQ(shell("SELECT length(category), length(notes), trim(category, 'c') || trim(notes, 'n') FROM "
+                    "time_entries"),
+              "100000|100000|\n");
+}
+
 TEST(MatchProject, PrefersTheSameReferenceThenActiveThenTheEarlierProject) {
     const auto row = [](std::int64_t id, std::string name, std::string reference, std::int64_t active) {
         ProjectRow project;

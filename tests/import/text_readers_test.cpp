@@ -9,27 +9,15 @@
 #include "import/json.h"
 #include "import/readers.h"
 #include "import/sha256.h"
+#include "problems_text.h"
 #include "support/test_support.h"
 #include "support/time_zone.h"
 
 namespace quorvin {
 namespace {
 
-std::string problems_of(const ImportFile& file) {
-    std::string text;
-    for (const ImportProblem& problem : file.problems)
-        text += problem.position + ": " + problem.reason + "\n";
-    return text;
-}
-
-std::string file_error(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const ImportFileError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::file_error;
+using testing::problems_of;
 
 TEST(Sha256, MatchesTheStandardVectors) {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
