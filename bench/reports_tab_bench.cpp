@@ -1,16 +1,18 @@
 // The Reports tab on a data file of 100 000 entries: run_report over all dates (query, preparation, table,
-// totals) against the store's query_entries alone, and both exports started from the tab.
+// totals) against the store's query_entries alone, the same runs with the chart shown in the table's
+// place, and the exports started from the tab.
 //
 // The window runs on Qt's offscreen platform, shown with the Reports tab in front so that filling the
-// table includes its layout and the painting of the visible rows. The runs are made on the window's own
-// thread (as below the size at which the window reads on its reading thread), so that their processor
-// time is all on one thread. RunReport's "x_query" counter is its least processor time divided by that of
-// query_entries over the same rows, measured in the same run; the goal for the Detailed run is <= 1.3.
+// table (or drawing the chart) includes its layout and painting. RunReport's "x_query" counter is its
+// least processor time divided by that of query_entries over the same rows, measured in the same run (the
+// goal for the Detailed run is <= 1.3);
+// RunReportWithChart's "x_table" divides by RunReport of the same grouping.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <time.h>
@@ -20,15 +22,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
 #include "qt_benchmark_main.h"
 #include "ui/background_reads.h"
+#include "ui/chart_data.h"
 #include "ui/choice_list.h"
+#include "ui/report_chart.h"
 #include "ui/time_tracker_app.h"
 
 namespace quorvin {
@@ -75,6 +81,11 @@ public:
         db = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
         bench::fill(*db, ENTRIES);
         app = std::make_unique<TimeTrackerApp>(*db, dialogs);
+        // Runs are read at once, as below the size where they go to the reading thread, so that an
+        // iteration measures the run and not only its hand-over to that thread.
+        app->background_reads->release();  // the window holds them until it is first shown
+        while (!app->background_reads->idle())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         app->background_reads->set_entry_threshold(std::numeric_limits<std::int64_t>::max());
         app->report_from_edit->setText("");
         app->report_to_edit->setText("");
@@ -138,6 +149,7 @@ Times measure(benchmark::State& state, Body&& body) {
 }
 
 Times query_times;
+std::map<std::string, Times> table_times;  // RunReport by grouping
 
 // x_query: least processor time against that of query_entries; x_query_wall: the mean wall times.
 void set_ratios(benchmark::State& state, const Times& times) {
@@ -167,6 +179,7 @@ void RunReport(benchmark::State& state, const char* group_by) {
         f.app->run_report();
         QApplication::processEvents();  // layout and paint of the visible rows
     });
+    table_times[group_by] = times;
     state.counters["rows"] = static_cast<double>(f.app->report_data.size());
     set_ratios(state, times);
     if (std::string_view(group_by) == "Detailed" && query_times.least_cpu > 0) {
@@ -178,6 +191,85 @@ BENCHMARK_CAPTURE(RunReport, Detailed, "Detailed")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(RunReport, Project, "Project")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RunReport, Date, "Date")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RunReport, Category, "Category")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same runs with "Chart" on: the chart in the table's place is drawn and painted after each run.
+void RunReportWithChart(benchmark::State& state, const char* group_by) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text(group_by);
+    f.app->chart_button->setChecked(true);
+    QApplication::processEvents();
+    const Times times = measure(state, [&] {
+        f.app->run_report();
+        QApplication::processEvents();  // layout and paint of the chart
+    });
+    f.app->chart_button->setChecked(false);
+    QApplication::processEvents();
+    state.counters["rows"] = static_cast<double>(f.app->report_data.size());
+    set_ratios(state, times);
+    const auto table = table_times.find(group_by);
+    if (table != table_times.end() && table->second.least_cpu > 0)
+        state.counters["x_table"] = times.least_cpu / table->second.least_cpu;
+}
+BENCHMARK_CAPTURE(RunReportWithChart, Detailed, "Detailed")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(RunReportWithChart, Project, "Project")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(RunReportWithChart, Date, "Date")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(RunReportWithChart, Category, "Category")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The detailed run of all dates with the table, then with the chart, taking turns in each iteration,
+// so that both meet the same load on a shared machine: x_table is the chart's least processor time over
+// the table's.
+void DetailedTableThenChart(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Detailed");
+    double least[2] = {0, 0};
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        for (const bool chart : {false, true}) {
+            f.app->chart_button->setChecked(chart);
+            QApplication::processEvents();
+            const double start = thread_seconds();
+            f.app->run_report();
+            QApplication::processEvents();
+            const double cpu = thread_seconds() - start;
+            least[chart] = runs == 0 ? cpu : std::min(least[chart], cpu);
+        }
+        ++runs;
+    }
+    f.app->chart_button->setChecked(false);
+    QApplication::processEvents();
+    state.counters["table_ms"] = least[0] * 1e3;
+    state.counters["chart_ms"] = least[1] * 1e3;
+    state.counters["x_table"] = least[1] / least[0];
+}
+BENCHMARK(DetailedTableThenChart)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Adding up the detailed report of every entry for the chart, which each run does whether the chart
+// is shown or not.
+void ChartSeriesDetailed(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Detailed");
+    f.app->run_report();
+    set_ratios(state, measure(state, [&] {
+                   benchmark::DoNotOptimize(report_series(f.app->report_data, "Detailed").bars.size());
+               }));
+}
+BENCHMARK(ChartSeriesDetailed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The chart of the detailed report of all dates added up, drawn anew and painted, without the run.
+void ReportChartRedrawn(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Detailed");
+    f.app->run_report();
+    f.app->chart_button->setChecked(true);
+    QApplication::processEvents();
+    set_ratios(state, measure(state, [&] {
+                   f.app->report_chart->set_report(f.app->report_data, "Detailed");
+                   QApplication::processEvents();
+               }));
+    f.app->chart_button->setChecked(false);
+    QApplication::processEvents();
+}
+BENCHMARK(ReportChartRedrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Two of the steps of a detailed run on their own, to see where its time goes.
 void Totals(benchmark::State& state) {

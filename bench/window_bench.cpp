@@ -7,8 +7,10 @@
 //   Memory               resident memory of the window after listing every entry and running a Detailed
 //                        report of all dates, above the figure after start (<= 100 MB), and after a small
 //                        range is shown again (back near the start figure).
-// Besides: the start (construction up to the first paint), refresh_all as after an action, a year listed,
-// and the listing as the window does it on this data (on its reading thread).
+// Besides: the start (construction up to the first paint), refresh_all as after an action (also with the
+// window shown and the Overview's week chart painted), refresh_dashboard alone against the week's read, the
+// week chart drawn anew, a year listed, and the listing as the window does it on this data (on its reading
+// thread). Reads are made on the window's thread where a benchmark says so (see read_at_once).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -34,10 +36,12 @@
 #include "measure.h"
 #include "qt_benchmark_main.h"
 #include "ui/background_reads.h"
+#include "ui/chart_data.h"
 #include "ui/choice_list.h"
 #include "ui/dialogs.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
+#include "ui/week_chart.h"
 
 namespace quorvin {
 namespace {
@@ -78,6 +82,14 @@ std::chrono::sys_days local_today() {
     return std::chrono::year{today.year()} / today.month() / today.day();
 }
 
+std::string monday_text() {
+    return TimeTrackerApp::_week_start(QDate::currentDate()).toString(Qt::ISODate).toStdString();
+}
+
+std::string sunday_text() {
+    return TimeTrackerApp::_week_start(QDate::currentDate()).addDays(6).toString(Qt::ISODate).toStdString();
+}
+
 class Data {
 public:
     Data() {
@@ -105,6 +117,36 @@ Data& data() {
 }
 
 NoDialogs no_dialogs;
+
+// A window whose reads are made at once, as below the size where they go to the reading thread, so
+// that an iteration measures the reads and not only their hand-over to that thread. The reads the
+// constructor handed over are waited for first.
+void read_at_once(TimeTrackerApp& app) {
+    app.background_reads->release();  // the window holds them until it is first shown
+    while (!app.background_reads->idle())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    app.background_reads->set_entry_threshold(std::numeric_limits<std::int64_t>::max());
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The mean wall time of an iteration of `body`.
+template <typename Body>
+double mean_seconds(benchmark::State& state, Body&& body) {
+    Clock::duration total{};
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        body();
+        total += Clock::now() - start;
+        ++runs;
+    }
+    return runs == 0 ? 0 : std::chrono::duration<double>(total).count() / static_cast<double>(runs);
+}
+
+// The floor of the Overview: the store's read of the week's entries, which it adds up for its cards
+// and chart.
+double week_query_seconds = 0;
 
 // Runs the event loop until the window's reads have come back and nothing is left to free.
 void settle(TimeTrackerApp& app) {
@@ -278,6 +320,64 @@ void RefreshAll(benchmark::State& state) {
     state.counters["entry_rows"] = app->entries_tree->row_count();
 }
 BENCHMARK(RefreshAll)->Unit(benchmark::kMillisecond);
+
+// As the user sees it: the window shown on the Overview, and each refresh laid out and painted.
+void RefreshAllShown(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    read_at_once(app);
+    app.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        app.refresh_all();
+        QApplication::processEvents();
+    }
+    state.counters["week_entries"] = static_cast<double>(
+        data().db().query_entries({.date_from = monday_text(), .date_to = sunday_text()}).size());
+}
+BENCHMARK(RefreshAllShown)->Unit(benchmark::kMillisecond);
+
+void WeekQuery(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    std::size_t rows = 0;
+    week_query_seconds = mean_seconds(state, [&] {
+        const auto result = db.query_entries({.date_from = monday_text(), .date_to = sunday_text()});
+        rows = result.size();
+        benchmark::DoNotOptimize(result.data());
+    });
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(WeekQuery)->Unit(benchmark::kMillisecond);
+
+// The Overview alone: the week's one read, its totals and chart series, and the recent entries;
+// x_week_query is its mean time over that of the week's read alone.
+void RefreshDashboard(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    const double seconds = mean_seconds(state, [&] { app.refresh_dashboard(); });
+    if (week_query_seconds > 0) state.counters["x_week_query"] = seconds / week_query_seconds;
+}
+BENCHMARK(RefreshDashboard)->Unit(benchmark::kMillisecond);
+
+// The week chart drawn anew and painted, as after any change to the week's entries (a reload that
+// changes nothing in the week leaves it as it is).
+void WeekChartRedrawn(benchmark::State& state) {
+    TimeTrackerApp app(data().db(), no_dialogs);
+    app.show();
+    QApplication::processEvents();
+    const std::vector<EntryRow> rows =
+        data().db().query_entries({.date_from = monday_text(), .date_to = sunday_text()});
+    const Day today = local_today();
+    const WeekSeries week = week_series(rows, monday_of(today));
+    WeekSeries changed = week;
+    if (!changed.stacks.empty()) changed.stacks[0].seconds[0] += 60;
+    bool flip = false;
+    for (auto _ : state) {
+        app.week_chart->set_week(flip ? week : changed, today);
+        QApplication::processEvents();
+        flip = !flip;
+    }
+    state.counters["stacks"] = static_cast<double>(week.stacks.size());
+}
+BENCHMARK(WeekChartRedrawn)->Unit(benchmark::kMillisecond);
 
 void RefreshEntriesYear(benchmark::State& state) {
     auto app = shown_window();

@@ -128,6 +128,8 @@ ReportRow detailed_row(const EntryRow& row) {
         .amount = rounded_entry_amount(row),
         .notes = row.notes,
         .reconstructed = row.reconstructed != 0,
+        .seconds = row.duration_seconds,
+        .billable_seconds = row.billable != 0 ? row.duration_seconds : 0,
     };
 }
 
@@ -173,6 +175,8 @@ struct ReportBuilder::Groups {
             ReportRow out;
             out.billable = group.billable_seconds == group.seconds;
             out.hours = hours_of(group.seconds);
+            out.seconds = group.seconds;
+            out.billable_seconds = group.billable_seconds;
             out.currency = group.key.currency;
             out.amount = to_cents(group.amount);
             out.notes = fmt::format("{} entries; {} billable hours", group.count,

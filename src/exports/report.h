@@ -29,6 +29,11 @@ struct ReportRow {
     Decimal amount;  // rounded half-up to exactly two places
     SharedText notes;
     bool reconstructed = false;
+    // Written into no file: the whole seconds behind `hours` and, of them, the billable ones (all or
+    // none of a detailed row's), so that a chart can add up a report without decimal arithmetic. In
+    // 128 bits, as the groups add them: two durations near the largest stored overflow 64 bits.
+    int128_t seconds = 0;
+    int128_t billable_seconds = 0;
 };
 
 // What the amount of an entry depends on. Rows of query_entries always carry the duration and the rate;

@@ -1,19 +1,28 @@
-// The Overview tab: today's and this week's figures and the newest entries.
+// The Overview tab: today's and this week's figures, the week by day, and the newest entries.
 #include "ui/time_tracker_app.h"
+
+#include <algorithm>
+#include <span>
 
 #include <QDate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ui/chart_data.h"
+#include "ui/choice_list.h"
 #include "ui/entry_table_model.h"
 #include "ui/fitted_label.h"
 #include "ui/keyboard.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
+#include "ui/week_chart.h"
 
 namespace quorvin {
 
@@ -21,6 +30,23 @@ namespace {
 
 QString hours_text(const Decimal& hours) {
     return qs(hours.to_fixed(2, Rounding::half_even)) + QStringLiteral(" h");
+}
+
+Day day_of(const QDate& date) {
+    return std::chrono::year{date.year()} / date.month() / date.day();
+}
+
+// A day of the week chart on the Time entries tab: that day alone, of every project, category and
+// billable state, as the chart counted it.
+void list_day_entries(TimeTrackerApp& app, const QDate& day) {
+    app.entry_custom_radio->setChecked(true);
+    app.entry_from_edit->setText(day.toString(Qt::ISODate));
+    app.entry_to_edit->setText(day.toString(Qt::ISODate));
+    app.entry_project_combo->set_text(QLatin1String(ALL_PROJECTS));
+    app.entry_category_combo->set_text(QLatin1String(ALL_CATEGORIES));
+    app.entry_billable_combo->set_text(QStringLiteral("All time"));
+    app.refresh_entries();
+    app.notebook->setCurrentWidget(app.entries_page);
 }
 
 }  // namespace
@@ -39,6 +65,12 @@ void TimeTrackerApp::_build_dashboard() {
     // the cards keep their height and the amounts text stays one line.
     amount_metric = _metric(cards, 3, QStringLiteral("Week amount"));
     page->addWidget(cards);
+
+    page->addSpacing(12);
+    week_chart = new WeekChart;
+    connect(week_chart, &WeekChart::day_clicked, this,
+            [this](const QDate& day) { list_day_entries(*this, day); });
+    page->addWidget(week_chart, 2);
 
     page->addSpacing(18);
     auto* heading = new QLabel(QStringLiteral("Recent activity"));
@@ -64,7 +96,7 @@ void TimeTrackerApp::_build_dashboard() {
     };
     connect(recent_tree, &TableView::double_clicked, this, open_recent);
     bind_row_keys(recent_tree, open_recent, {});
-    page->addWidget(recent_tree, 1);
+    page->addWidget(recent_tree, 3);
 }
 
 QLabel* TimeTrackerApp::_metric(QWidget* parent, int column, const QString& name) {
@@ -104,15 +136,27 @@ QDate TimeTrackerApp::_week_start(const QDate& day) {
 
 void TimeTrackerApp::refresh_dashboard() {
     const QDate today = this->today();
+    const QDate monday = _week_start(today);
     const std::string today_text = utf8(today.toString(Qt::ISODate));
-    const std::string monday_text = utf8(_week_start(today).toString(Qt::ISODate));
 
-    const TotalsRecord day = db.totals({.date_from = today_text, .date_to = today_text});
-    const TotalsRecord week = db.totals({.date_from = monday_text, .date_to = today_text});
+    // One read of the whole week, Monday to Sunday, serves the cards and the chart. Rows come newest
+    // first: those dated after today lead, then today's, then the days before.
+    const std::vector<EntryRow> week_rows =
+        db.query_entries({.date_from = utf8(monday.toString(Qt::ISODate)),
+                          .date_to = utf8(monday.addDays(6).toString(Qt::ISODate))});
+    const auto until_today = std::partition_point(
+        week_rows.begin(), week_rows.end(),
+        [&](const EntryRow& row) { return std::string_view(row.entry_date) > today_text; });
+    const auto before_today = std::partition_point(until_today, week_rows.end(), [&](const EntryRow& row) {
+        return std::string_view(row.entry_date) == today_text;
+    });
+    const TotalsRecord day = totals_of(std::span<const EntryRow>(until_today, before_today));
+    const TotalsRecord week = totals_of(std::span<const EntryRow>(until_today, week_rows.end()));
     today_metric->setText(hours_text(day.hours));
     week_metric->setText(hours_text(week.hours));
     billable_metric->setText(hours_text(week.billable_hours));
     amount_metric->setText(format_amounts(week.amounts));
+    week_chart->set_week(week_series(week_rows, day_of(monday)), day_of(today));
 
     // Only the rows shown are read: the newest of all entries, in the order of the full query.
     static_cast<EntryTableModel*>(recent_tree->model())->set_rows(db.recent_entries(RECENT_ROWS));

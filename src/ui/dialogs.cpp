@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
 #include <QTreeView>
@@ -66,6 +67,12 @@ QString file_dialog_filter(const std::vector<FileType>& file_types) {
         parts << QStringLiteral("%1 (%2)").arg(type.name, pattern);
     }
     return parts.join(QStringLiteral(";;"));
+}
+
+QString filter_suffix(const QString& filter, const QString& fallback) {
+    static const QRegularExpression pattern(QStringLiteral("[(\\s]\\*\\.([A-Za-z0-9]+)(?=[\\s)])"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : fallback;
 }
 
 void QtDialogs::information(QWidget* owner, const QString& title, const QString& text) {
@@ -126,6 +133,10 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title
     QString suffix = options.default_extension;
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    // With several types, a name typed without an extension takes that of the type chosen.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, suffix](const QString& filter) { dialog.setDefaultSuffix(filter_suffix(filter, suffix)); });
     if (!options.initial_file.isEmpty()) dialog.selectFile(options.initial_file);
     return run_file_dialog(dialog, owner);
 }

@@ -86,4 +86,8 @@ Dialogs& qt_dialogs();
 // "CSV files (*.csv);;All files (*.*)" from the type list, as Qt's dialogs read it.
 QString file_dialog_filter(const std::vector<FileType>& file_types);
 
+// The extension, without its dot, that a name typed under one entry of that list gets: the entry's
+// first plain "*.ext" pattern ("SVG images (*.svg)" gives "svg"), else `fallback` ("All files (*)").
+QString filter_suffix(const QString& filter, const QString& fallback);
+
 }  // namespace quorvin

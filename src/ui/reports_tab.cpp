@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "ui/fitted_label.h"
 #include "ui/keyboard.h"
 #include "ui/qt_text.h"
+#include "ui/report_chart.h"
 #include "ui/report_table_model.h"
 #include "ui/style.h"
 
@@ -83,6 +85,69 @@ ReportRun read_report(TimeTrackerDB& store, const EntryFilter& filter, const QSt
 
 QString today_text() {
     return QDate::currentDate().toString(Qt::ISODate);
+}
+
+// What differs between the exports.
+struct ExportKind {
+    QString dialog_title;
+    QString file_name;  // the proposed name before the date, for example "Quorvin-Time-Report-"
+    QString extension;  // the first file type's, with its dot
+    std::vector<FileType> file_types;
+    QString saved_title;
+    QString saved_text;  // "... saved to:\n" and the path follow
+    QString empty_title = QStringLiteral("Export report");
+};
+
+// The shared steps of the exports: nothing to export, the Exports folder, the save dialog, the write
+// and its boxes. `write` gets the chosen path and may throw the file system's errors.
+template <typename Write>
+void export_report(TimeTrackerApp& app, const ExportKind& kind, Write&& write) {
+    if (app.report_data.empty()) {
+        app.dialogs.information(&app, kind.empty_title,
+                                QStringLiteral("Run a report with at least one row before exporting."));
+        return;
+    }
+    const QString failed = QStringLiteral("Export failed");
+    FileDialogOptions options;
+    try {
+        options.initial_dir = qs_path(export_dir());
+    } catch (const std::filesystem::filesystem_error& error) {
+        app.dialogs.error(&app, failed, qs(error.what()));
+        return;
+    }
+    options.initial_file = kind.file_name + today_text() + kind.extension;
+    options.default_extension = kind.extension;
+    options.file_types = kind.file_types;
+    const std::optional<QString> path = app.dialogs.save_file(&app, kind.dialog_title, options);
+    if (!path) return;
+    // Written over, the data file or one of SQLite's files beside it would destroy the database.
+    if (app.db.names_data_file(path_of(*path))) {
+        app.dialogs.error(&app, failed,
+                          QStringLiteral("%1 is the open data file or one of its companion files. "
+                                         "Choose another name.")
+                              .arg(*path));
+        return;
+    }
+    try {
+        write(path_of(*path));
+    } catch (const std::filesystem::filesystem_error& error) {
+        app.dialogs.error(&app, failed, qs(error.what()));
+        return;
+    }
+    app.dialogs.information(&app, kind.saved_title, kind.saved_text + *path);
+}
+
+// The chart of the last report, as PNG or SVG by the name chosen.
+void export_report_chart(TimeTrackerApp& app) {
+    static const ExportKind chart{QStringLiteral("Export chart"),
+                                  QStringLiteral("Quorvin-Time-Chart-"),
+                                  QStringLiteral(".png"),
+                                  {{QStringLiteral("PNG images"), QStringLiteral("*.png")},
+                                   {QStringLiteral("SVG images"), QStringLiteral("*.svg")}},
+                                  QStringLiteral("Chart exported"),
+                                  QStringLiteral("Chart saved to:\n"),
+                                  QStringLiteral("Export chart")};
+    export_report(app, chart, [&app](const std::filesystem::path& path) { app.report_chart->save(path); });
 }
 
 }  // namespace
@@ -168,6 +233,10 @@ void TimeTrackerApp::_build_reports() {
     actions->addSpacing(6);
     actions->addWidget(export_pdf_button);
     actions->addSpacing(6);
+    // The toggle between the table and the chart stands at the start of the row below, so that the
+    // summary keeps the width of this row at the smallest window.
+    chart_button = new QPushButton(QStringLiteral("Chart"));
+    chart_button->setCheckable(true);
     actions->addStretch(1);
     report_busy = new BusyIndicator(QStringLiteral("Running report..."));
     actions->addWidget(report_busy);
@@ -179,6 +248,12 @@ void TimeTrackerApp::_build_reports() {
     actions->addWidget(report_summary);
     page->addLayout(actions);
     page->addSpacing(8);
+    auto* views_row = new QHBoxLayout;
+    views_row->setContentsMargins(0, 0, 0, 0);
+    views_row->addWidget(chart_button);
+    views_row->addStretch(1);
+    page->addLayout(views_row);
+    page->addSpacing(6);
 
     report_tree =
         _make_tree(reports_page, {{QStringLiteral("date"), QStringLiteral("Date"), 90},
@@ -193,7 +268,18 @@ void TimeTrackerApp::_build_reports() {
     model->change_report(&report_data);
     report_tree->set_model(model);
     report_tree->view()->setAccessibleName(QStringLiteral("Report"));
-    page->addWidget(report_tree, 1);
+
+    // The table and the chart take turns in the same place, so each has the whole page to itself.
+    report_chart = new ReportChart;
+    export_chart_button = report_chart->export_button();
+    report_views = new QStackedWidget;
+    report_views->addWidget(report_tree);
+    report_views->addWidget(report_chart);
+    page->addWidget(report_views, 1);
+    connect(chart_button, &QPushButton::toggled, this, [this](bool shown) {
+        report_views->setCurrentWidget(shown ? static_cast<QWidget*>(report_chart) : report_tree);
+    });
+    connect(export_chart_button, &QPushButton::clicked, this, [this] { export_report_chart(*this); });
 
     // While a long run reads, "Run report" waits for it.
     connect(background_reads, &BackgroundReads::busy_changed, this,
@@ -214,13 +300,15 @@ void TimeTrackerApp::run_report(bool silent) {
         filter.category = utf8(category);
     filter.billable = _filter_billable(report_billable_combo->text());
 
-    const auto show = [this](ReportRun& run) {
+    const QString group = report_group_combo->text();
+    const auto show = [this, group](ReportRun& run) {
         std::vector<ReportRow> previous;
         static_cast<ReportTableModel*>(report_tree->model())->change_report(&report_data, [&] {
             previous = std::exchange(report_data, std::move(run.report));
         });
         background_reads->dispose(std::move(previous));
         report_data_subtitle = std::move(run.subtitle);
+        report_chart->set_report(report_data, group);
         const TotalsRecord& totals = run.totals;
         report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
                                     .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
@@ -240,7 +328,6 @@ void TimeTrackerApp::run_report(bool silent) {
             if (!silent) dialogs.error(this, title, qs(error.what()));
         }
     };
-    const QString group = report_group_combo->text();
     if (background_reads->wanted(db)) {
         background_reads->request<ReportRun>(
             BackgroundReads::Kind::report,
@@ -265,69 +352,22 @@ QString TimeTrackerApp::_report_subtitle() const {
     return report_data_subtitle;
 }
 
-namespace {
-
-// What differs between the two exports.
-struct ExportKind {
-    QString dialog_title;
-    QString extension;  // with its dot
-    FileType file_type;
-    QString saved_text;  // "... saved to:\n" and the path follow
-};
-
-// The shared steps of both exports: nothing to export, the Exports folder, the save dialog, the write
-// and its boxes. `write` gets the chosen path and may throw the file system's errors.
-template <typename Write>
-void export_report(TimeTrackerApp& app, const ExportKind& kind, Write&& write) {
-    if (app.report_data.empty()) {
-        app.dialogs.information(&app, QStringLiteral("Export report"),
-                                QStringLiteral("Run a report with at least one row before exporting."));
-        return;
-    }
-    const QString failed = QStringLiteral("Export failed");
-    FileDialogOptions options;
-    try {
-        options.initial_dir = qs_path(export_dir());
-    } catch (const std::filesystem::filesystem_error& error) {
-        app.dialogs.error(&app, failed, qs(error.what()));
-        return;
-    }
-    options.initial_file = QStringLiteral("Quorvin-Time-Report-%1%2").arg(today_text(), kind.extension);
-    options.default_extension = kind.extension;
-    options.file_types = {kind.file_type};
-    const std::optional<QString> path = app.dialogs.save_file(&app, kind.dialog_title, options);
-    if (!path) return;
-    // Written over, the data file or one of SQLite's files beside it would destroy the database.
-    if (app.db.names_data_file(path_of(*path))) {
-        app.dialogs.error(&app, failed,
-                          QStringLiteral("%1 is the open data file or one of its companion files. "
-                                         "Choose another name.")
-                              .arg(*path));
-        return;
-    }
-    try {
-        write(path_of(*path));
-    } catch (const std::filesystem::filesystem_error& error) {
-        app.dialogs.error(&app, failed, qs(error.what()));
-        return;
-    }
-    app.dialogs.information(&app, QStringLiteral("Report exported"), kind.saved_text + *path);
-}
-
-}  // namespace
-
 void TimeTrackerApp::export_report_csv() {
     static const ExportKind csv{QStringLiteral("Export report as CSV"),
+                                QStringLiteral("Quorvin-Time-Report-"),
                                 QStringLiteral(".csv"),
-                                {QStringLiteral("CSV files"), QStringLiteral("*.csv")},
+                                {{QStringLiteral("CSV files"), QStringLiteral("*.csv")}},
+                                QStringLiteral("Report exported"),
                                 QStringLiteral("CSV report saved to:\n")};
     export_report(*this, csv, [this](const std::filesystem::path& path) { export_csv(path, report_data); });
 }
 
 void TimeTrackerApp::export_report_pdf() {
     static const ExportKind pdf{QStringLiteral("Export report as PDF"),
+                                QStringLiteral("Quorvin-Time-Report-"),
                                 QStringLiteral(".pdf"),
-                                {QStringLiteral("PDF files"), QStringLiteral("*.pdf")},
+                                {{QStringLiteral("PDF files"), QStringLiteral("*.pdf")}},
+                                QStringLiteral("Report exported"),
                                 QStringLiteral("PDF report saved to:\n")};
     export_report(*this, pdf, [this](const std::filesystem::path& path) {
         // The subtitle describes the run that produced the rows, whatever the filters show now.

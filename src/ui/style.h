@@ -25,6 +25,13 @@ inline constexpr char RED_ACTIVE[] = "#843033";
 inline constexpr char HEADING_BG[] = "#e7ebef";
 inline constexpr char SELECTED_ROW[] = "#cde6e2";
 
+// The charts' colours, from the same palette. Projects take these in this fixed order, chosen to stay apart
+// for the common kinds of colour blindness (teal, navy, then Okabe and Ito's orange, sky blue, reddish
+// purple and vermilion, which also differ in lightness); everything else in neutrals.
+inline constexpr const char* CHART_PROJECT_COLOURS[] = {TEAL,      NAVY,      "#e69f00",
+                                                        "#56b4e9", "#cc79a7", "#d55e00"};
+inline constexpr char CHART_NEUTRAL[] = "#b8c2cc";         // "Other" projects; non-billable hours
+inline constexpr char CHART_NEUTRAL_BORDER[] = "#8d99a5";  // outlines the light bars on white
 // The ring around a flat (Accent or Danger) button that has the keyboard focus, and its width.
 inline constexpr char FOCUS_RING[] = "#17324d";  // NAVY
 inline constexpr int FOCUS_EDGE = 2;

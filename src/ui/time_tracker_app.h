@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
 class QTimer;
@@ -43,7 +44,9 @@ class BusyIndicator;
 class ChoiceList;
 class DataImport;
 class QuickStartDialog;
+class ReportChart;
 class StatusIcon;
+class WeekChart;
 
 inline constexpr char ALL_PROJECTS[] = "All projects";
 inline constexpr char ALL_CATEGORIES[] = "All categories";
@@ -146,6 +149,9 @@ public:
     QLabel* week_metric = nullptr;
     QLabel* billable_metric = nullptr;
     QLabel* amount_metric = nullptr;
+    // The week by day and project, between the cards and "Recent activity"; a click on a day lists
+    // that day's entries on the Time entries tab.
+    WeekChart* week_chart = nullptr;
     TableView* recent_tree = nullptr;
 
     // ---- Time entries (entries_tab.cpp; the dialog in entry_dialog.cpp) ----
@@ -218,6 +224,12 @@ public:
     FittedLabel* report_summary = nullptr;
     BusyIndicator* report_busy = nullptr;  // shown while a long report run reads
     TableView* report_tree = nullptr;
+    // "Chart" shows the last report as a chart in the table's place; "Export chart", on the chart's
+    // card, saves it as PNG or SVG.
+    QPushButton* chart_button = nullptr;
+    QPushButton* export_chart_button = nullptr;
+    ReportChart* report_chart = nullptr;
+    QStackedWidget* report_views = nullptr;  // the table or the chart
 
     // ---- Settings & data (settings_tab.cpp) ----
     void _build_settings();

@@ -72,6 +72,14 @@ def find(root, role, name=None):
     return None
 
 
+def named(root, name):
+    """The showing node of that name, whatever its role (charts are drawn views, not standard controls)."""
+    for node in walk(root):
+        if node.name == name and showing(node):
+            return node
+    return None
+
+
 def press(node):
     action = node.queryAction()
     names = [action.getName(i).lower() for i in range(action.nActions)]
@@ -493,6 +501,20 @@ class Journeys(unittest.TestCase):
             "the report summary",
             lambda: find(window, "label", "2.50 h total | 2.50 h billable | USD 375.00"),
         )
+
+        # The charts say their figures in words: the Overview's week and the report's days.
+        today = datetime.date.today()
+        self.select_tab(window, "Overview")
+        week = wait_for("the week chart", lambda: named(window, "This week by day"))
+        wait_for("the week chart's words", lambda: "(today) 2.50 h (" in week.description)
+        self.select_tab(window, "Reports")
+        press(wait_for("the Chart button", lambda: named(window, "Chart")))
+        chart = wait_for("the report chart", lambda: named(window, "Report chart"))
+        month = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()[today.month - 1]
+        self.assertEqual(
+            chart.description, f"Hours per day, {today.year}: {month} {today.day} 2.50 h (billable 2.50 h)"
+        )
+        self.assertTrue(named(window, "Export chart"))
 
         # Settings & data: a new default rate, saved.
         self.select_tab(window, "Settings & data")

@@ -280,10 +280,34 @@ TEST(ReportBuilderTest, BatchesGiveTheReportOfAllRowsAtOnce) {
                 EXPECT_EQ(report[i].amount.to_string(), expected[i].amount.to_string());
                 EXPECT_EQ(report[i].notes, expected[i].notes);
                 EXPECT_EQ(report[i].reconstructed, expected[i].reconstructed);
+                EXPECT_TRUE(report[i].seconds == expected[i].seconds);
+                EXPECT_TRUE(report[i].billable_seconds == expected[i].billable_seconds);
             }
         }
     }
     EXPECT_THROW(ReportBuilder("project"), std::invalid_argument);
+}
+
+// The whole seconds behind each row's hours, and the billable ones among them, for the charts.
+TEST(PrepareReportTest, RowsCarryTheirSecondsAndBillableSeconds) {
+    const auto rows = rows_of({{.date = "2024-05-06", .seconds = 1801, .category = "Dev"},
+                               {.date = "2024-05-06", .seconds = 5400, .billable = false, .category = "Dev"},
+                               {.date = "2024-05-04", .seconds = 450, .category = "Admin"}});
+    const auto detailed = prepare_report(rows);
+    ASSERT_EQ(detailed.size(), 3u);
+    EXPECT_EQ(detailed[0].seconds, 1801);
+    EXPECT_EQ(detailed[0].billable_seconds, 1801);
+    EXPECT_EQ(detailed[1].seconds, 5400);
+    EXPECT_EQ(detailed[1].billable_seconds, 0);
+
+    const auto by_date = prepare_report(rows, "Date");
+    ASSERT_EQ(by_date.size(), 2u);
+    EXPECT_EQ(by_date[0].seconds, 450);  // 2024-05-04
+    EXPECT_EQ(by_date[0].billable_seconds, 450);
+    EXPECT_EQ(by_date[1].seconds, 7201);
+    EXPECT_EQ(by_date[1].billable_seconds, 1801);
+    for (const ReportRow& row : by_date)
+        EXPECT_EQ(Decimal(row.seconds) / Decimal(3600), row.hours);
 }
 
 TEST(PrepareReportTest, NoRowsGiveAnEmptyReportForEveryGrouping) {

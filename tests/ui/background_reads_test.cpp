@@ -21,7 +21,9 @@
 #include "support/test_support.h"
 #include "ui/background_reads.h"
 #include "ui/busy_indicator.h"
+#include "ui/chart_data.h"
 #include "ui/choice_list.h"
+#include "ui/report_chart.h"
 #include "ui/time_tracker_app.h"
 
 namespace quorvin {
@@ -276,6 +278,10 @@ TEST_F(WindowReads, EntriesAndReportsShowWhatAReadAtOnceShows) {
             EXPECT_EQ(shown[i].key, expected[i].key);
             EXPECT_EQ(shown[i].values, expected[i].values);
         }
+        // The chart follows the run that came back.
+        EXPECT_FALSE(threaded->report_chart->series().empty());
+        EXPECT_EQ(report_description(threaded->report_chart->series()),
+                  report_description(at_once->report_chart->series()));
     }
     EXPECT_TRUE(dialogs.calls.empty());
 }

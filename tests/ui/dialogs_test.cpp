@@ -34,6 +34,23 @@ TEST(FileDialogFilter, ListsEachTypeWithItsPatterns) {
         EXPECT_EQ(file_dialog_filter(c.types).toStdString(), c.filter);
 }
 
+TEST(FileDialogFilter, ATypesSuffixIsItsFirstPlainPattern) {
+    const struct {
+        const char* filter;
+        const char* suffix;
+    } cases[] = {
+        {"SVG images (*.svg)", "svg"},
+        {"PNG images (*.png)", "png"},
+        {"Documents (*.pdf *.PDF)", "pdf"},
+        {"All files (*)", "fallback"},
+        {"Backups (backup-*.db)", "fallback"},
+        {"Archives (*.tar.gz)", "fallback"},
+        {"", "fallback"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filter_suffix(c.filter, "fallback").toStdString(), c.suffix) << c.filter;
+}
+
 // Answers the next modal file dialog: checks what it offers first, then accepts `name`.
 void answer_file_dialog(const QString& expected_start, const QString& name) {
     QTimer::singleShot(0, [=] {
@@ -62,6 +79,26 @@ TEST(QtDialogs, SaveStartsAtTheInitialFileAndAddsTheDefaultExtension) {
         EXPECT_EQ(dialogs.save_file(nullptr, "Export report as CSV", options), folder + "/" + c.saved)
             << c.typed;
     }
+}
+
+// Choosing another type in the dialog gives a bare name that type's extension.
+TEST(QtDialogs, ABareNameTakesTheExtensionOfTheChosenType) {
+    testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    const FileDialogOptions options{.initial_dir = folder,
+                                    .initial_file = "chart.png",
+                                    .default_extension = ".png",
+                                    .file_types = {{"PNG images", "*.png"}, {"SVG images", "*.svg"}}};
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter("SVG images (*.svg)");
+        emit dialog->filterSelected("SVG images (*.svg)");  // as the dialog does when the user picks it
+        dialog->selectFile("chart");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QtDialogs dialogs;
+    EXPECT_EQ(dialogs.save_file(nullptr, "Export chart", options), folder + "/chart.svg");
 }
 
 // Return gives the default answer; the details stand under the question, visible at once.

@@ -157,7 +157,7 @@ TEST_F(ReportsTab, IsLaidOutWithItsInitialValues) {
     for (QPushButton* button : fresh.reports_page->findChildren<QPushButton*>())
         buttons << button->text();
     buttons.sort();
-    EXPECT_EQ(buttons, (QStringList{"Export CSV", "Export PDF", "Run report"}));
+    EXPECT_EQ(buttons, (QStringList{"Chart", "Export CSV", "Export PDF", "Export chart", "Run report"}));
 
     QStringList headings;
     QAbstractItemModel* model = fresh.report_tree->view()->model();
@@ -473,16 +473,20 @@ TEST_F(ReportsTab, ExportsRefuseTheDataFileAndItsCompanionFiles) {
     const std::vector<fs::path> targets = {data, data.string() + "-wal", data.string() + "-shm",
                                            home / "looks like a report.csv"};
     for (const fs::path& target : targets) {
-        dialogs.files = {QString::fromStdString(target.string()), QString::fromStdString(target.string())};
+        const QString name = QString::fromStdString(target.string());
+        dialogs.files = {name, name, name};
         dialogs.calls.clear();
         app->export_report_csv();
         app->export_report_pdf();
+        app->export_chart_button->click();
         const std::string text =
             target.string() + " is the open data file or one of its companion files. Choose another name.";
         EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{
                                      {app.get(), "save_file", "Export report as CSV", ""},
                                      {app.get(), "error", "Export failed", text},
                                      {app.get(), "save_file", "Export report as PDF", ""},
+                                     {app.get(), "error", "Export failed", text},
+                                     {app.get(), "save_file", "Export chart", ""},
                                      {app.get(), "error", "Export failed", text},
                                  }));
     }

@@ -1,10 +1,13 @@
-// Shows one view of the main window for scripts/screenshots: a tab with its data, or the entry
-// dialog over the window, at a given size. Not a test; it runs until it is killed.
+// Shows one view of the main window for scripts/screenshots: a tab with its data, the entry dialog
+// over the window or the Reports tab's chart of one grouping, at a given size. Not a test; it runs
+// until it is killed.
 // Usage: ui_screens_driver DATA_FILE VIEW WIDTH HEIGHT [FILE], VIEW one of
 //   overview, entries, projects, reports, settings  that tab
 //   entries-busy, reports-busy  that tab while a long read of it is under way (busy sign, controls off)
 //   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
 //   entry-new, entry-edit  the entry dialog over the window
+//   chart-GROUPING  the Reports chart (chart-detailed, chart-project, chart-date, chart-category), of FROM
+//                   to TO from the environment (unset: the current month; empty: all dates)
 //   status-menu  the status icon's menu, opened near the top right corner of the screen
 //   idle         the idle question, as after twenty minutes without input with a timer running
 //   import       the preview of an import of FILE over the window
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +33,7 @@
 #include "database/time_tracker_db.h"
 #include "import/readers.h"
 #include "ui/background_reads.h"
+#include "ui/choice_list.h"
 #include "ui/entry_dialog.h"
 #include "ui/import_dialog.h"
 #include "ui/status_icon.h"
@@ -49,7 +54,16 @@ int main(int argc, char** argv) {
     app->resize(dialog ? QSize(1180, 790) : size);
     const std::map<std::string, int, std::less<>> tabs{
         {"projects", 2}, {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
-    if (const auto tab = tabs.find(view); tab != tabs.end()) {
+    if (view.rfind("chart-", 0) == 0) {
+        QString grouping = QString::fromStdString(view.substr(6));
+        grouping[0] = grouping[0].toUpper();
+        if (const char* from = std::getenv("FROM")) app->report_from_edit->setText(from);
+        if (const char* to = std::getenv("TO")) app->report_to_edit->setText(to);
+        app->report_group_combo->set_text(grouping);
+        app->notebook->setCurrentWidget(app->reports_page);
+        app->run_report();
+        app->chart_button->click();
+    } else if (const auto tab = tabs.find(view); tab != tabs.end()) {
         app->notebook->setCurrentIndex(tab->second);
     } else if (view != "overview" && view != "status-menu" && view != "idle" && view != "import" &&
                !view.starts_with("focus-")) {
