@@ -65,20 +65,30 @@ void append_csv_header(std::string& text) {
     text += "\r\n";
 }
 
-std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
+CsvWriter::CsvWriter(const std::filesystem::path& path) {
     create_parent_folders(path);
-    ReplacementFile file(path);
+    file_ = std::make_unique<ReplacementFile>(path);
+    append_csv_header(record_);
+    file_->write(record_);
+}
 
-    std::string record;
-    append_csv_header(record);
-    file.write(record);
+CsvWriter::~CsvWriter() = default;
 
-    for (const ReportRow& row : report_rows) {
-        record.clear();
-        append_csv_record(record, row);
-        file.write(record);
-    }
-    file.commit();
+void CsvWriter::write(const ReportRow& row) {
+    record_.clear();
+    append_csv_record(record_, row);
+    file_->write(record_);
+}
+
+void CsvWriter::close() {
+    file_->commit();
+}
+
+std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
+    CsvWriter file(path);
+    for (const ReportRow& row : report_rows)
+        file.write(row);
+    file.close();
     return path;
 }
 

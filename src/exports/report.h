@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +51,29 @@ struct AmountSource {
 Decimal _decimal_amount(const AmountSource& row);
 // An entry row always has both fields, so this is the duration-times-rate form.
 Decimal _decimal_amount(const EntryRow& row);
+
+// prepare_report for entry rows that come in batches, in query order (see TimeTrackerDB::read_entries),
+// so that the entry rows can be let go while the report rows are made: a detailed row is made as its
+// entry comes; groups are added up as their entries come and made, in order, at the end. The report
+// rows go to `take` and are the same, in the same order, as prepare_report gives for all the rows.
+class ReportBuilder {
+public:
+    using Take = std::function<void(ReportRow&&)>;
+
+    // Throws std::invalid_argument "Unsupported report grouping." for any other grouping.
+    explicit ReportBuilder(std::string_view group_by = "Detailed");
+    ~ReportBuilder();
+    ReportBuilder(const ReportBuilder&) = delete;
+    ReportBuilder& operator=(const ReportBuilder&) = delete;
+
+    void add(std::span<const EntryRow> rows, const Take& take);
+    void finish(const Take& take);
+
+private:
+    struct Groups;
+    bool detailed_ = true;
+    std::unique_ptr<Groups> groups_;
+};
 
 // Turns entry rows (in query order) into report rows. group_by is "Detailed", "Project", "Date" or
 // "Category", compared exactly; any other text throws std::invalid_argument "Unsupported report grouping."
