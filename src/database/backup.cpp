@@ -39,6 +39,8 @@ constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE"
 constexpr std::string_view NO_JOURNAL_SQL = "PRAGMA journal_mode = OFF";
 constexpr std::string_view NO_SYNC_SQL = "PRAGMA synchronous = OFF";
 constexpr std::string_view VACUUM_INTO_SQL = "VACUUM INTO ?";
+constexpr std::string_view ATTACH_CANDIDATE_SQL = "ATTACH ? AS candidate";
+constexpr std::string_view CANDIDATE_SCHEMA_SQL = "SELECT count(*) FROM candidate.sqlite_master";
 
 constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
 constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: {}";
@@ -202,6 +204,8 @@ public:
     // The file to open: the copy, or the chosen file itself.
     const fs::path& path() const { return path_; }
     bool copied() const { return !folder_.empty(); }
+    // A name in the private folder that nothing else uses, for a database of the check's own.
+    fs::path scratch_path() const { return folder_ / "scratch.db"; }
 
 private:
     void remove() noexcept {
@@ -247,6 +251,24 @@ void check_candidate(sqlite::Connection& conn) {
     }
 }
 
+// SQLite reads the text encoding of a connection's first database loosely (a value it does not know
+// counts as UTF-8) but that of an attached one strictly, as it reads the first one too once it knows
+// the connection's encoding: a backup whose header holds such a value passes as UTF-8 when opened on
+// its own, yet once copied into the data file, the store's open connection fails every statement.
+// Attached to a new, empty UTF-8 database at `scratch`, the file is read as the data file would be
+// read after a restore.
+void refuse_other_text_encoding(const fs::path& file, const fs::path& scratch) {
+    try {
+        sqlite::Connection probe(scratch, sqlite::Connection::Mode::read_write_create, BUSY_TIMEOUT_MS);
+        auto attach = probe.prepare(ATTACH_CANDIDATE_SQL);
+        attach.bind(1, utf8_from_path(file));
+        attach.run();
+        probe.prepare(CANDIDATE_SCHEMA_SQL).run();
+    } catch (const sqlite::Error&) {
+        throw ValidationError(std::string(NOT_A_BACKUP));
+    }
+}
+
 // A file offered for a restore, read through SQLite (so that a -wal file beside it counts as SQLite
 // counts it) and checked, its read transaction kept open: what a restore then copies from it is exactly
 // what was checked. It is read from a private copy (see PrivateCopy), so the chosen file and its folder
@@ -261,6 +283,7 @@ public:
                                          : sqlite::Connection::Mode::read_only,
                           BUSY_TIMEOUT_MS);
             check_candidate(*file_);
+            if (copy_.copied()) refuse_other_text_encoding(copy_.path(), copy_.scratch_path());
         } catch (const sqlite::Error& error) {
             close();
             throw ValidationError(fmt::format(NOT_READABLE, error.what()));
