@@ -56,7 +56,9 @@ Run spawn(const std::vector<std::string>& args) {
             ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss};
 }
 
-void report(const char* name, std::vector<Run> runs, double floor_wall) {
+// Prints the runs' median wall and CPU times with their ranges, and the peak memory; gives the median wall
+// time.
+double report(const char* name, std::vector<Run> runs, double floor_wall) {
     const auto median = [&](auto member) {
         std::vector<double> values;
         for (const Run& run : runs)
@@ -73,6 +75,7 @@ void report(const char* name, std::vector<Run> runs, double floor_wall) {
                name, wall, wall_min, wall_max, cpu, cpu_min, cpu_max, peak);
     if (floor_wall > 0) fmt::print(", {:.1f}x the sqlite3 shell", wall / floor_wall);
     fmt::print("\n");
+    return wall;
 }
 
 }  // namespace
@@ -105,13 +108,8 @@ int main(int argc, char** argv) {
         nothing_runs.push_back(spawn(nothing));
     }
     fmt::print("{} runs each, data file of 100 000 entries with a running timer\n", runs);
-    std::vector<double> shell_walls;
-    for (const Run& run : shell_runs)
-        shell_walls.push_back(run.wall_ms);
-    std::sort(shell_walls.begin(), shell_walls.end());
-    const double floor = shell_walls[shell_walls.size() / 2];
+    const double floor = report("sqlite3 shell, same row", shell_runs, 0);
     report("quorvin status --format", status_runs, floor);
-    report("sqlite3 shell, same row", shell_runs, 0);
     report("/bin/true", nothing_runs, 0);
     fs::remove_all(folder);
     return 0;

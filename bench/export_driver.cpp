@@ -1,45 +1,29 @@
-// One whole export in one process, for measuring its peak memory from outside (bench/memory.sh):
-// query_entries, prepare_report, totals and the file, as the Reports tab does them.
+// One whole export in one process, for measuring its peak memory from outside (bench/memory.sh): the
+// detailed report of every entry and its totals, read from the store, prepared and written.
 //
-// Usage: export_driver ENTRIES csv|pdf|none [OUTPUT]   (prints the CPU time of each step)
-//        export_driver --build ENTRIES                 (only builds the kept data file)
+// The entry rows come in batches (read_entries) and are let go as their report rows are made; a CSV file
+// is written as its rows are made, so that it never holds the report; a PDF document is laid out as the
+// rows are made and is held whole until it is written, as its format requires; "none" keeps the report
+// rows, as the Reports tab does. "tab" does what the Reports tab does instead: query_entries (every row at
+// once), prepare_report, totals_of, then the file from the whole report (no file with "tab" alone).
+//
+// Usage: export_driver ENTRIES csv|pdf|none|tab|tab-csv|tab-pdf [OUTPUT]   (prints the CPU time of each step)
+//        export_driver --build ENTRIES                                     (only builds the kept data file)
 // QUORVIN_BENCH_CACHE_KB sets the store's page cache, to see what the cache costs in memory.
 #include <fmt/format.h>
 
-#include <sys/resource.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-
-#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench_data.h"
 #include "exports/csv_export.h"
 #include "exports/pdf_report.h"
 #include "exports/report.h"
-
-namespace {
-
-// The process's CPU time (user and system, page faults included), less distorted by a busy machine.
-struct Clock {
-    static double now() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    }
-};
-
-double ms_since(double start) {
-    return Clock::now() - start;
-}
-
-long minor_faults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-}  // namespace
+#include "measure.h"
 
 int main(int argc, char** argv) {
     using namespace quorvin;
@@ -48,7 +32,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 3) {
-        fmt::print(stderr, "usage: export_driver ENTRIES csv|pdf|none [OUTPUT]\n");
+        fmt::print(stderr, "usage: export_driver ENTRIES csv|pdf|none|tab|tab-csv|tab-pdf [OUTPUT]\n");
         return 2;
     }
     const int entries = std::atoi(argv[1]);
@@ -58,35 +42,53 @@ int main(int argc, char** argv) {
     TimeTrackerDB db(bench::data_file(entries));
     if (const char* kb = std::getenv("QUORVIN_BENCH_CACHE_KB"))
         db.read([&](sqlite::Connection& conn) { conn.exec(fmt::format("PRAGMA cache_size = -{}", kb)); });
-    // As the Reports tab does: the entry rows live until the report is prepared, then the totals.
-    double query = 0;
-    double prepare = 0;
-    long prepare_faults = 0;
-    std::vector<ReportRow> report;
-    {
-        auto start = Clock::now();
-        const std::vector<EntryRow> rows = db.query_entries();
-        query = ms_since(start);
-        start = Clock::now();
-        const long faults = minor_faults();
-        report = prepare_report(rows);
-        prepare = ms_since(start);
-        prepare_faults = minor_faults() - faults;
+    const double start = bench::process_cpu_ms();
+    std::size_t rows = 0;
+    TotalsRecord totals;
+
+    if (format.rfind("tab", 0) == 0) {
+        std::vector<ReportRow> report;
+        {
+            const std::vector<EntryRow> entry_rows = db.query_entries();
+            report = prepare_report(entry_rows);
+            totals = totals_of(entry_rows);
+        }
+        const double read = bench::process_cpu_ms();
+        if (format == "tab-csv") export_csv(output, report);
+        if (format == "tab-pdf") export_pdf(output, report);
+        rows = report.size();
+        fmt::print("rows {} read and prepare {:.1f} ms, file {:.1f} ms (process CPU)\n", rows, read - start,
+                   bench::process_cpu_ms() - read);
+    } else {
+        ReportBuilder builder("Detailed");
+        TotalsBuilder sums;
+        std::vector<ReportRow> report;
+        std::optional<CsvWriter> csv;
+        std::optional<PdfReportBuilder> pdf;
+        ReportBuilder::Take take;
+        if (format == "csv") {
+            csv.emplace(output);
+            take = [&](ReportRow&& row) { csv->write(row); };
+        } else if (format == "pdf") {
+            pdf.emplace("Time Report", "", generation_stamp(std::chrono::system_clock::now()));
+            take = [&](ReportRow&& row) { pdf->add(row); };
+        } else {
+            // Room for every row at most, taken only as rows come: untouched memory is never mapped in.
+            report.reserve(static_cast<std::size_t>(db.largest_entry_id()));
+            take = [&](ReportRow&& row) { report.push_back(std::move(row)); };
+        }
+        db.read_entries({}, [&](std::span<EntryRow> batch) {
+            builder.add(batch, take);
+            sums.add(batch);
+            rows += batch.size();
+        });
+        builder.finish(take);
+        totals = sums.finish();
+        const double read = bench::process_cpu_ms();
+        if (csv) csv->close();
+        if (pdf) pdf->write(output);
+        fmt::print("rows {} read, prepare and lay out {:.1f} ms, finish the file {:.1f} ms (process CPU)\n",
+                   rows, read - start, bench::process_cpu_ms() - read);
     }
-    auto start = Clock::now();
-    const TotalsRecord totals = db.totals();
-    const double sums = ms_since(start);
-    start = Clock::now();
-    if (format == "csv") {
-        export_csv(output, report);
-    } else if (format == "pdf") {
-        export_pdf(output, report);
-    }
-    const double write = ms_since(start);
-    fmt::print(
-        "rows {} query_entries {:.1f} ms totals {:.1f} ms prepare_report {:.1f} ms ({:.1f} %, {} page "
-        "faults) export "
-        "{:.1f} ms\n",
-        report.size(), query, sums, prepare, 100 * prepare / query, prepare_faults, write);
-    return totals.entry_count == static_cast<std::int64_t>(report.size()) ? 0 : 1;
+    return totals.entry_count == static_cast<std::int64_t>(rows) ? 0 : 1;
 }

@@ -84,7 +84,8 @@ std::string timewarrior_export(int count) {
     return json + "]\n";
 }
 
-void report(const char* name, std::vector<Measure> runs, std::size_t items, double floor_median) {
+// Prints the runs' median time with their range, per item and against the floor; gives the median.
+double report(const char* name, std::vector<Measure> runs, std::size_t items, double floor_median) {
     std::sort(runs.begin(), runs.end(),
               [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
     const double median = runs[runs.size() / 2].seconds;
@@ -96,6 +97,7 @@ void report(const char* name, std::vector<Measure> runs, std::size_t items, doub
     if (floor_median > 0)
         fmt::print(", {:.1f}x the floor per entry", median / static_cast<double>(items) / floor_median);
     fmt::print("\n");
+    return median;
 }
 
 }  // namespace
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
         entries = plan_import(file, ImportMapping::defaults_for(file), scratch).batch().entries;
     }
     int run = 0;
-    const auto fresh = [&] { return folder / fmt::format("run-{}.db", run++); };
+    fs::path last_file;  // the one fresh() gave last
+    const auto fresh = [&] { return last_file = folder / fmt::format("run-{}.db", run++); };
 
     // The floor: one raw transaction of the same inserts, through the SQLite C API.
     std::vector<Measure> floor_runs;
@@ -163,13 +166,8 @@ int main(int argc, char** argv) {
             sqlite3_close(db);
         }));
     }
-    std::vector<double> floor_seconds;
-    for (const Measure& m : floor_runs)
-        floor_seconds.push_back(m.seconds);
-    std::sort(floor_seconds.begin(), floor_seconds.end());
-    const double floor_per_entry =
-        floor_seconds[floor_seconds.size() / 2] / static_cast<double>(entries.size());
-    report("raw SQLite transaction (floor)", floor_runs, entries.size(), 0);
+    const double floor_per_entry = report("raw SQLite transaction (floor)", floor_runs, entries.size(), 0) /
+                                   static_cast<double>(entries.size());
 
     // The whole import as the window and `quorvin import` run it: read, plan, back up, write.
     std::vector<Measure> import_runs;
@@ -184,12 +182,14 @@ int main(int argc, char** argv) {
             if (result.inserted_count != static_cast<std::int64_t>(entries.size())) std::abort();
         }));
     }
-    report("import (read, plan, backup, write)", import_runs, entries.size(), floor_per_entry);
+    const double import_per_entry =
+        report("import (read, plan, backup, write)", import_runs, entries.size(), floor_per_entry) /
+        static_cast<double>(entries.size());
 
     // A second import of the same file: everything is found and nothing written.
     std::vector<Measure> again_runs;
     {
-        const fs::path file = folder / fmt::format("run-{}.db", run - 1);
+        const fs::path file = last_file;  // the data file of the last import
         for (int r = 0; r < repeat; ++r) {
             again_runs.push_back(in_child([&] {
                 TimeTrackerDB db(file);
@@ -231,10 +231,6 @@ int main(int argc, char** argv) {
         std::vector<double> loop_seconds;
         for (const Measure& m : loop_runs)
             loop_seconds.push_back(m.seconds / static_cast<double>(count));
-        std::sort(import_runs.begin(), import_runs.end(),
-                  [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
-        const double import_per_entry =
-            import_runs[import_runs.size() / 2].seconds / static_cast<double>(entries.size());
         fmt::print(
             "add_entry loop per entry / import per entry: {:.0f}x (the loop would take {:.0f} s for all {} "
             "entries)\n",

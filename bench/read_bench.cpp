@@ -1,5 +1,7 @@
 // The report path's reads side by side with the floor: the same SELECT stepped with the SQLite C API
-// in this process, every column copied out. Prints medians per data size and date range.
+// in this process, every column copied out (bench/measure.h). Prints medians per data size and date
+// range, and the goal for the ranges of about 10 000 rows (a year of 100 000 entries, a month of
+// 1 000 000): query_entries + totals_of + prepare_report within 1.3x the floor.
 //
 // Usage: read_bench [--million] [--runs N]
 //   100 000 entries always; 1 000 000 as well with --million. Data files are kept between runs
@@ -17,16 +19,10 @@
 
 #include "bench_data.h"
 #include "exports/report.h"
+#include "measure.h"
 
 namespace quorvin::bench {
 namespace {
-
-constexpr std::string_view ROWS_SQL =
-    "SELECT e.id, e.project_id, e.entry_date, e.duration_seconds, e.category, e.notes, e.billable, "
-    "e.started_at, e.ended_at, e.reconstructed, e.seed_key, e.created_at, e.updated_at, "
-    "p.name, p.reference, p.currency, p.rate_cents "
-    "FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id";
-constexpr std::string_view ORDER = " ORDER BY e.entry_date DESC, e.id DESC";
 
 struct Range {
     const char* label;
@@ -42,46 +38,11 @@ const Range RANGES[] = {
 // This thread's CPU time (user and system, page faults included): on a shared machine the wall time
 // mostly measures the other processes.
 struct Clock {
-    using time_point = double;
-    static double now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    }
+    static double now() { return thread_cpu_ms(); }
 };
 
 double ms_since(double start) {
     return Clock::now() - start;
-}
-
-// The floor: every row of the store's query stepped, its integers and text bytes copied out into two
-// fresh buffers (what any reader must at least do with them).
-std::size_t floor_read(TimeTrackerDB& db, const EntryFilter& filter) {
-    std::string sql(ROWS_SQL);
-    if (filter.date_from) sql += " WHERE e.entry_date >= ?1 AND e.entry_date <= ?2";
-    sql += ORDER;
-    return db.read([&](sqlite::Connection& conn) {
-        auto statement = conn.prepare(sql);
-        if (filter.date_from) statement.bind_all(*filter.date_from, *filter.date_to);
-        sqlite3_stmt* stmt = statement.handle();
-        std::vector<std::int64_t> numbers;
-        std::string texts;
-        std::size_t rows = 0;
-        constexpr int TEXT_COLUMNS[] = {2, 4, 5, 7, 8, 10, 11, 12, 13, 14, 15};
-        constexpr int NUMBER_COLUMNS[] = {0, 1, 3, 6, 9, 16};
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            for (const int column : NUMBER_COLUMNS)
-                numbers.push_back(sqlite3_column_int64(stmt, column));
-            for (const int column : TEXT_COLUMNS) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-                const int bytes = sqlite3_column_bytes(stmt, column);
-                if (text != nullptr) texts.append(text, static_cast<std::size_t>(bytes));
-                texts.push_back('\0');
-            }
-        }
-        return rows;
-    });
 }
 
 double median(std::vector<double> values) {
@@ -89,6 +50,12 @@ double median(std::vector<double> values) {
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+struct Goal {
+    std::string label;
+    double ratio;
+};
+std::vector<Goal> goals;
 
 void run(int entries, int runs) {
     const auto file = data_file(entries);
@@ -135,6 +102,11 @@ void run(int entries, int runs) {
             entries, range.label, rows, floor_ms, median(query), median(totals), median(prepare), median(sum),
             median(sum) / floor_ms, median(of_rows), median(sum_of_rows) / floor_ms);
         std::fflush(stdout);
+        const std::string_view label = range.label;
+        if ((entries == 100000 && label == "one year") || (entries == 1000000 && label == "one month")) {
+            goals.push_back({fmt::format("{} of {} entries ({} rows)", label, entries, rows),
+                             median(sum_of_rows) / floor_ms});
+        }
     }
 }
 
@@ -163,5 +135,9 @@ int main(int argc, char** argv) {
                "ratio");
     quorvin::bench::run(100000, runs);
     if (million) quorvin::bench::run(1000000, std::max(1, runs / 2));
+    for (const auto& goal : quorvin::bench::goals) {
+        fmt::print("goal: {}, query + totals_of + prepare within 1.3x the floor: {:.2f}x {}\n", goal.label,
+                   goal.ratio, quorvin::bench::verdict(goal.ratio, 1.3));
+    }
     return 0;
 }

@@ -4,7 +4,8 @@
 //
 // The window runs on Qt's offscreen platform, shown with the Reports tab in front so that filling the
 // table (or drawing the chart) includes its layout and painting. RunReport's "x_query" counter is its
-// least processor time divided by that of query_entries over the same rows, measured in the same run;
+// least processor time divided by that of query_entries over the same rows, measured in the same run (the
+// goal for the Detailed run is <= 1.3);
 // RunReportWithChart's "x_table" divides by RunReport of the same grouping.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
@@ -180,6 +182,10 @@ void RunReport(benchmark::State& state, const char* group_by) {
     table_times[group_by] = times;
     state.counters["rows"] = static_cast<double>(f.app->report_data.size());
     set_ratios(state, times);
+    if (std::string_view(group_by) == "Detailed" && query_times.least_cpu > 0) {
+        state.SetLabel(fmt::format("goal x_query <= 1.3: {}",
+                                   times.least_cpu / query_times.least_cpu <= 1.3 ? "met" : "NOT MET"));
+    }
 }
 BENCHMARK_CAPTURE(RunReport, Detailed, "Detailed")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RunReport, Project, "Project")->Unit(benchmark::kMillisecond)->MinTime(2.0);

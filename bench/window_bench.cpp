@@ -1,30 +1,43 @@
-// The real main window, offscreen, on a decade of data: construction with the first refresh,
-// refresh_all as after start (Week view, the current month's report), also with the window shown and
-// the Overview's week chart painted, refresh_dashboard alone against the week's read, the week chart
-// drawn anew, and a whole year listed. Reads are made at once (see read_at_once).
+// The real main window, offscreen, on a decade of data (100 000 entries over the ten years up to today,
+// 50 projects in five currencies, built once per run in a temporary folder).
 //
-// The data file (100 000 entries over the ten years up to today, 50 projects in five currencies)
-// is built once per run in a temporary folder.
+// Goals, each reported from the run itself:
+//   ListAllEntries       x_floor: processor time of listing every entry (read, totals, table ready and
+//                        painted) over that of the bare SELECT (bench/measure.h) in the same run; <= 1.3.
+//   Memory               resident memory of the window after listing every entry and running a Detailed
+//                        report of all dates, above the figure after start (<= 100 MB), and after a small
+//                        range is shown again (back near the start figure).
+// Besides: the start (construction up to the first paint), refresh_all as after an action (also with the
+// window shown and the Overview's week chart painted), refresh_dashboard alone against the week's read, the
+// week chart drawn anew, a year listed, and the listing as the window does it on this data (on its reading
+// thread). Reads are made on the window's thread where a benchmark says so (see read_at_once).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <QApplication>
 #include <QDate>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
+#include "measure.h"
 #include "qt_benchmark_main.h"
 #include "ui/background_reads.h"
 #include "ui/chart_data.h"
+#include "ui/choice_list.h"
 #include "ui/dialogs.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
@@ -34,8 +47,7 @@ namespace quorvin {
 namespace {
 
 constexpr int ENTRIES = 100000;
-constexpr std::string_view CATEGORIES[] = {"General", "Admin",   "Build",  "Design",  "Meetings", "Research",
-                                           "Review",  "Support", "Travel", "Writing", "Testing",  "Planning"};
+constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
 
 // Boxes would block a benchmark; none is expected, so any one is counted as a failure.
 class NoDialogs final : public Dialogs {
@@ -136,26 +148,176 @@ double mean_seconds(benchmark::State& state, Body&& body) {
 // and chart.
 double week_query_seconds = 0;
 
-void ConstructAndFirstRefresh(benchmark::State& state) {
-    TimeTrackerDB& db = data().db();
+// Runs the event loop until the window's reads have come back and nothing is left to free.
+void settle(TimeTrackerApp& app) {
+    for (;;) {
+        QApplication::processEvents();
+        if (app.background_reads->idle() && app.background_reads->settled()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QApplication::processEvents();
+}
+
+// A window as the user sees it: shown, painted, its first reads done.
+std::unique_ptr<TimeTrackerApp> shown_window() {
+    auto app = std::make_unique<TimeTrackerApp>(data().db(), no_dialogs);
+    app->show();
+    settle(*app);
+    return app;
+}
+
+void show_all_entries(TimeTrackerApp& app) {
+    app.notebook->setCurrentWidget(app.entries_page);
+    app.entry_custom_radio->click();
+    app.entry_from_edit->clear();
+    app.entry_to_edit->clear();
+}
+
+// Registered first, so that it runs on a process that has not yet shown a large table.
+void Memory(benchmark::State& state) {
     for (auto _ : state) {
+        auto app = shown_window();
+        const double start = bench::resident_mb();
+        show_all_entries(*app);
+        app->entry_apply_button->click();
+        settle(*app);
+        const double listed = bench::resident_mb();
+        app->notebook->setCurrentWidget(app->reports_page);
+        app->report_from_edit->clear();
+        app->report_to_edit->clear();
+        app->report_group_combo->set_text("Detailed");
+        app->run_report_button->click();
+        settle(*app);
+        const double reported = bench::resident_mb();
+        if (app->entries_tree->row_count() != ENTRIES || app->report_data.size() != ENTRIES)
+            throw std::runtime_error("not every entry was shown");
+
+        app->notebook->setCurrentWidget(app->entries_page);
+        app->entry_week_radio->click();
+        const QDate today = QDate::currentDate();
+        app->report_from_edit->setText(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
+        app->report_to_edit->setText(today.toString(Qt::ISODate));
+        app->run_report_button->click();
+        settle(*app);
+        const double small = bench::resident_mb();
+
+        state.counters["start_MB"] = start;
+        state.counters["listed_above_start_MB"] = listed - start;
+        state.counters["listed_and_reported_above_start_MB"] = reported - start;
+        state.counters["small_again_above_start_MB"] = small - start;
+        state.SetLabel(fmt::format("goal <= 100 MB above start: {}", bench::verdict(reported - start, 100)));
+    }
+}
+BENCHMARK(Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Construction up to the first paint, as at start-up: the tabs' reads wait for that paint.
+void StartToFirstPaint(benchmark::State& state) {
+    TimeTrackerDB& db = data().db();
+    bench::Samples cpu;
+    for (auto _ : state) {
+        const double start = bench::thread_cpu_ms();
         auto app = std::make_unique<TimeTrackerApp>(db, no_dialogs);
-        benchmark::DoNotOptimize(app->entries_tree->row_count());
+        app->show();
+        QApplication::processEvents();
+        cpu.add(bench::thread_cpu_ms() - start);
         state.PauseTiming();
+        settle(*app);
         app.reset();
         state.ResumeTiming();
     }
+    state.counters["least_cpu_ms"] = cpu.min();
 }
-BENCHMARK(ConstructAndFirstRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Every entry listed on the window's own thread, each time beside the bare SELECT of the same rows.
+void ListAllEntries(benchmark::State& state) {
+    auto app = shown_window();
+    app->background_reads->set_entry_threshold(NEVER);
+    show_all_entries(*app);
+    TimeTrackerDB& db = data().db();
+    bench::Samples list;
+    bench::Samples floor;
+    bench::Samples whole;
+    for (auto _ : state) {
+        double start = bench::thread_cpu_ms();
+        benchmark::DoNotOptimize(bench::floor_read(db));
+        floor.add(bench::thread_cpu_ms() - start);
+        start = bench::thread_cpu_ms();
+        const double start_process = bench::process_cpu_ms();
+        app->refresh_entries();
+        QApplication::processEvents();  // layout and paint of the visible rows
+        list.add(bench::thread_cpu_ms() - start);
+        // The rows shown before are freed on the reading thread meanwhile: the process's time counts it.
+        settle(*app);
+        whole.add(bench::process_cpu_ms() - start_process);
+    }
+    if (app->entries_tree->row_count() != ENTRIES) throw std::runtime_error("not every entry was listed");
+    state.counters["floor_ms"] = floor.min();
+    state.counters["list_ms"] = list.min();
+    state.counters["x_floor"] = list.min() / floor.min();
+    state.counters["x_floor_process"] = whole.min() / floor.min();
+    state.SetLabel(fmt::format("goal x_floor <= 1.3: {}; x_floor of medians {:.2f}",
+                               bench::verdict(list.min() / floor.min(), 1.3),
+                               list.median() / floor.median()));
+}
+BENCHMARK(ListAllEntries)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The least processor time of the bare SELECT of every entry.
+double floor_of_all() {
+    static const double least = [] {
+        bench::Samples floor;
+        for (int i = 0; i < 5; ++i) {
+            const double start = bench::thread_cpu_ms();
+            bench::floor_read(data().db());
+            floor.add(bench::thread_cpu_ms() - start);
+        }
+        return floor.min();
+    }();
+    return least;
+}
+
+// The same listing as the window does it on this data: on its reading thread, the window answering
+// meanwhile. Process time (both threads), and how much of it fell on the window's thread.
+void ListAllEntriesInBackground(benchmark::State& state) {
+    auto app = shown_window();
+    app->background_reads->set_entry_threshold(0);
+    show_all_entries(*app);
+    bench::Samples process;
+    bench::Samples window_thread;
+    bench::Samples wall;
+    for (auto _ : state) {
+        const double start_process = bench::process_cpu_ms();
+        const double start_thread = bench::thread_cpu_ms();
+        const double start_wall = bench::wall_ms();
+        app->entry_apply_button->click();
+        while (!app->background_reads->idle())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        process.add(bench::process_cpu_ms() - start_process);
+        window_thread.add(bench::thread_cpu_ms() - start_thread);
+        wall.add(bench::wall_ms() - start_wall);
+        state.PauseTiming();
+        settle(*app);
+        state.ResumeTiming();
+    }
+    state.counters["process_cpu_ms"] = process.min();
+    state.counters["window_thread_cpu_ms"] = window_thread.min();
+    state.counters["wall_ms"] = wall.median();
+    state.counters["x_floor_process"] = process.min() / floor_of_all();
+}
+BENCHMARK(ListAllEntriesInBackground)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void RefreshAll(benchmark::State& state) {
-    TimeTrackerApp app(data().db(), no_dialogs);
-    read_at_once(app);
+    auto app = shown_window();
+    bench::Samples cpu;
     for (auto _ : state) {
-        app.refresh_all();
-        benchmark::DoNotOptimize(app.entries_tree->row_count());
+        const double start = bench::process_cpu_ms();
+        app->refresh_all();
+        settle(*app);
+        cpu.add(bench::process_cpu_ms() - start);
     }
-    state.counters["entry_rows"] = app.entries_tree->row_count();
+    state.counters["least_cpu_ms"] = cpu.min();
+    state.counters["entry_rows"] = app->entries_tree->row_count();
 }
 BENCHMARK(RefreshAll)->Unit(benchmark::kMillisecond);
 
@@ -218,17 +380,21 @@ void WeekChartRedrawn(benchmark::State& state) {
 BENCHMARK(WeekChartRedrawn)->Unit(benchmark::kMillisecond);
 
 void RefreshEntriesYear(benchmark::State& state) {
-    TimeTrackerApp app(data().db(), no_dialogs);
-    read_at_once(app);
+    auto app = shown_window();
+    app->background_reads->set_entry_threshold(NEVER);
     const int year = QDate::currentDate().year() - 1;
-    app.entry_custom_radio->click();
-    app.entry_from_edit->setText(QStringLiteral("%1-01-01").arg(year));
-    app.entry_to_edit->setText(QStringLiteral("%1-12-31").arg(year));
+    app->entry_custom_radio->click();
+    app->entry_from_edit->setText(QStringLiteral("%1-01-01").arg(year));
+    app->entry_to_edit->setText(QStringLiteral("%1-12-31").arg(year));
+    bench::Samples cpu;
     for (auto _ : state) {
-        app.refresh_entries();
-        benchmark::DoNotOptimize(app.entries_tree->row_count());
+        const double start = bench::thread_cpu_ms();
+        app->refresh_entries();
+        QApplication::processEvents();
+        cpu.add(bench::thread_cpu_ms() - start);
     }
-    state.counters["entry_rows"] = app.entries_tree->row_count();
+    state.counters["least_cpu_ms"] = cpu.min();
+    state.counters["entry_rows"] = app->entries_tree->row_count();
 }
 BENCHMARK(RefreshEntriesYear)->Unit(benchmark::kMillisecond);
 

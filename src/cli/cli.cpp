@@ -31,7 +31,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     const auto& command = std::get<RunCommand>(line);
-    Context context(out, err, command.database);
+    Context context(out, command.database);
     // Every failure is a finished sentence; it goes to standard error unchanged.
     const auto failed = [&](const char* message) {
         out.flush();
@@ -43,8 +43,6 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } catch (const ArgumentError& error) {
         err << usage_error_text({command.parsed.command, error.what()});
         return 2;
-    } catch (const ValidationError& error) {
-        return failed(error.what());
     } catch (const DatabaseError& error) {
         return failed(error.what());
     } catch (const OpenError& error) {
@@ -53,7 +51,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return failed(error.what());
     } catch (const std::filesystem::filesystem_error& error) {
         return failed(error.what());
-    } catch (const std::invalid_argument& error) {  // an unsupported grouping, which the parser keeps out
+    } catch (const std::invalid_argument& error) {  // ValidationError, or an unsupported grouping
         return failed(error.what());
     }
 }

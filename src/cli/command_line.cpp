@@ -21,15 +21,6 @@ const OptionInfo* find_option(const std::vector<OptionInfo>& options, std::strin
     return nullptr;
 }
 
-std::string joined(const std::vector<std::string_view>& parts, std::string_view separator) {
-    std::string text;
-    for (std::string_view part : parts) {
-        if (!text.empty()) text += separator;
-        text += part;
-    }
-    return text;
-}
-
 // `text` broken at spaces into lines of at most `width` columns, each line indented by `indent`.
 std::string wrapped(std::string_view text, std::size_t indent, std::size_t width = HELP_WIDTH) {
     std::string result;
@@ -80,6 +71,15 @@ std::string synopsis(const CommandInfo& command) {
 }
 
 }  // namespace
+
+std::string joined(const std::vector<std::string_view>& parts, std::string_view separator) {
+    std::string text;
+    for (std::string_view part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
 
 std::optional<std::string> ParsedArguments::value(std::string_view name) const {
     const auto found = options.find(name);
@@ -180,7 +180,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             } else if (option->name == "--version") {
                 return ShowVersion{};
             } else if (option->name == "--database") {
-                database = value.empty() ? std::nullopt : std::optional<std::string>(value);
+                database = value;
             }
             continue;
         }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct UsageError {
 };
 struct RunCommand {
     ParsedArguments parsed;
-    std::optional<std::string> database;  // --database, when given with a non-empty value
+    std::optional<std::string> database;  // --database as given (empty: none, see chosen_database_path)
 };
 using CommandLine = std::variant<ShowHelp, ShowVersion, UsageError, RunCommand>;
 
@@ -33,6 +34,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 std::string overview_help();
 // One command's help, laid out like a manual page.
 std::string command_help(const CommandInfo& command);
+// The parts with `separator` between each two.
+std::string joined(const std::vector<std::string_view>& parts, std::string_view separator);
+
 // "quorvin: error: {message}" or "quorvin {command}: error: {message}", and where to find help.
 std::string usage_error_text(const UsageError& error);
 

@@ -1,4 +1,7 @@
 // The sub-commands of `quorvin`, their arguments and options, and their help.
+#include <initializer_list>
+#include <vector>
+
 #include "cli/command_table.h"
 #include "cli/handlers.h"
 
@@ -26,6 +29,17 @@ const OptionInfo GROUP{"--group",
                        {"detailed", "project", "date", "category"}};
 const OptionInfo OUTPUT{"--output", "-o", "FILE", "write to FILE instead of standard output",
                         Completion::file};
+
+// The options that filter entries, as the tabs' filter rows do.
+const std::vector<OptionInfo> ENTRY_FILTER_OPTIONS = {FROM,     TO,          PROJECT, CATEGORY_FILTER,
+                                                      BILLABLE, NON_BILLABLE};
+
+// ENTRY_FILTER_OPTIONS, then `more`.
+std::vector<OptionInfo> filter_options(std::initializer_list<OptionInfo> more) {
+    std::vector<OptionInfo> options = ENTRY_FILTER_OPTIONS;
+    options.insert(options.end(), more);
+    return options;
+}
 
 constexpr std::string_view ENTRY_OPTIONS_NOTE =
     "Texts are trimmed as in the application; a category of white space only is General.";
@@ -106,18 +120,12 @@ const std::vector<CommandInfo>& commands() {
         {"entries",
          "List time entries.",
          {},
-         {FROM,
-          TO,
-          PROJECT,
-          CATEGORY_FILTER,
-          BILLABLE,
-          NON_BILLABLE,
-          {"--format",
-           "",
-           "FORMAT",
-           "table (the default), csv or json",
-           Completion::choices,
-           {"table", "csv", "json"}}},
+         filter_options({{"--format",
+                          "",
+                          "FORMAT",
+                          "table (the default), csv or json",
+                          Completion::choices,
+                          {"table", "csv", "json"}}}),
          {"Lists the entries that match the filters, newest date first, as the Time entries tab does. Hours "
           "are "
           "shown with two decimals; csv and json also give the exact seconds."},
@@ -128,21 +136,15 @@ const std::vector<CommandInfo>& commands() {
         {"report",
          "Run a report, as the Reports tab does.",
          {},
-         {FROM,
-          TO,
-          PROJECT,
-          CATEGORY_FILTER,
-          BILLABLE,
-          NON_BILLABLE,
-          GROUP,
-          {"--format",
-           "",
-           "FORMAT",
-           "table (the default, with the tab's summary), csv (the application's CSV export, byte for byte) "
-           "or json",
-           Completion::choices,
-           {"table", "csv", "json"}},
-          OUTPUT},
+         filter_options({GROUP,
+                         {"--format",
+                          "",
+                          "FORMAT",
+                          "table (the default, with the tab's summary), csv (the application's CSV export, "
+                          "byte for byte) or json",
+                          Completion::choices,
+                          {"table", "csv", "json"}},
+                         OUTPUT}),
          {"Amounts are computed from each project's current rate; grouped rows add the exact amounts and "
           "round "
           "once."},
@@ -153,15 +155,10 @@ const std::vector<CommandInfo>& commands() {
         {"export-pdf",
          "Write a report as a PDF file, as the Reports tab's \"Export PDF\" does.",
          {},
-         {FROM,
-          TO,
-          PROJECT,
-          CATEGORY_FILTER,
-          BILLABLE,
-          NON_BILLABLE,
-          GROUP,
-          {"--title", "", "TITLE", "the title at the top right of every page (default Time Report)"},
-          {"--output", "-o", "FILE", "the PDF file to write (needed)", Completion::file}},
+         filter_options(
+             {GROUP,
+              {"--title", "", "TITLE", "the title at the top right of every page (default Time Report)"},
+              {"--output", "-o", "FILE", "the PDF file to write (needed)", Completion::file}}),
          {"The subtitle names the dates and the grouping of the report."},
          {},
          {"quorvin export-pdf --from 2024-05-01 --to 2024-05-31 -o may.pdf"},

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/command_line.h"
 #include "cli/command_table.h"
 #include "cli/handlers.h"
 #include "cli/shell_docs.h"
@@ -11,11 +12,12 @@ namespace quorvin::cli {
 
 namespace {
 
-std::string words_of(const std::vector<std::string_view>& words) {
-    std::string text;
-    for (std::string_view word : words)
-        text += (text.empty() ? "" : " ") + std::string(word);
-    return text;
+// The commands' names, as words.
+std::string command_names() {
+    std::vector<std::string_view> names;
+    for (const CommandInfo& command : commands())
+        names.push_back(command.name);
+    return joined(names, " ");
 }
 
 // The help shortened to its first clause, for the shells that show a description beside a candidate.
@@ -67,7 +69,7 @@ std::string bash_values(Completion completion, const std::vector<std::string_vie
         case Completion::date:
             return "_quorvin_words 'today yesterday'";
         case Completion::choices:
-            return fmt::format("_quorvin_words {}", single_quoted(words_of(choices)));
+            return fmt::format("_quorvin_words {}", single_quoted(joined(choices, " ")));
         case Completion::none:
             break;
     }
@@ -75,9 +77,7 @@ std::string bash_values(Completion completion, const std::vector<std::string_vie
 }
 
 std::string bash_script() {
-    std::string names;
-    for (const CommandInfo& command : commands())
-        names += (names.empty() ? "" : " ") + std::string(command.name);
+    const std::string names = command_names();
     std::string text =
         R"SH(# bash completion for quorvin                                  -*- shell-script -*-
 # Made by `quorvin completion bash`.
@@ -137,8 +137,9 @@ _quorvin() {
     if [[ $prev == --database ]]; then _quorvin_files; return; fi
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
-            _quorvin_words '--database --help -h --version'
-        else
+)SH";
+    text += fmt::format("            _quorvin_words {}\n", single_quoted(joined(option_names(nullptr), " ")));
+    text += R"SH(        else
 )SH";
     text += fmt::format("            _quorvin_words '{} help'\n", names);
     text += R"SH(        fi
@@ -158,7 +159,7 @@ _quorvin() {
         }
         text += "            esac\n";
         text += fmt::format("            if [[ $cur == -* ]]; then _quorvin_words {}; return; fi\n",
-                            single_quoted(words_of(option_names(&command))));
+                            single_quoted(joined(option_names(&command), " ")));
         text += "            case $arguments in\n";
         for (std::size_t i = 0; i < command.arguments.size(); ++i) {
             const ArgumentInfo& argument = command.arguments[i];
@@ -197,7 +198,7 @@ std::string zsh_action(Completion completion, const std::vector<std::string_view
         case Completion::date:
             return "(today yesterday)";
         case Completion::choices:
-            return fmt::format("({})", words_of(choices));
+            return fmt::format("({})", joined(choices, " "));
         case Completion::none:
             break;
     }
@@ -297,7 +298,7 @@ std::string fish_values(Completion completion, const std::vector<std::string_vie
         case Completion::date:
             return "-r -f -a 'today yesterday'";
         case Completion::choices:
-            return fmt::format("-r -f -a {}", single_quoted(words_of(choices)));
+            return fmt::format("-r -f -a {}", single_quoted(joined(choices, " ")));
         case Completion::none:
             break;
     }
@@ -318,9 +319,7 @@ end
 
 complete -c quorvin -f
 )SH";
-    std::string names;
-    for (const CommandInfo& command : commands())
-        names += (names.empty() ? "" : " ") + std::string(command.name);
+    const std::string names = command_names();
     for (const OptionInfo& option : global_options()) {
         text +=
             fmt::format("complete -c quorvin -l {}{} {} -d {}\n", option.name.substr(2),

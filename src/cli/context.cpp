@@ -1,4 +1,4 @@
-// What a sub-command works with: the data file (opened on first use), the output streams and the clock.
+// What a sub-command works with: the data file (opened on first use) and the output stream.
 #include "cli/context.h"
 
 #include <fmt/format.h>

@@ -1,10 +1,10 @@
-// What a sub-command works with: the data file (opened on first use), the output streams and the clock.
+// What a sub-command works with: the data file (opened on first use) and the output stream.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "database/time_tracker_db.h"
@@ -19,15 +19,14 @@ public:
 
 class Context {
 public:
-    Context(std::ostream& out, std::ostream& err, std::optional<std::string> database)
-        : out(out), err(err), database_(std::move(database)) {}
+    Context(std::ostream& out, std::optional<std::string> database)
+        : out(out), database_(std::move(database)) {}
 
     // The store on the data file of --database, QUORVIN_TIME_TRACKER_DB or the default, opened (and
     // created when missing) on first use. Throws OpenError.
     TimeTrackerDB& db();
 
     std::ostream& out;
-    std::ostream& err;
 
 private:
     std::optional<std::string> database_;

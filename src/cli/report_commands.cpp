@@ -1,5 +1,4 @@
 // quorvin report and export-pdf: the Reports tab's report as a table, CSV, JSON or PDF.
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -7,8 +6,10 @@
 #include "cli/handlers.h"
 #include "cli/text_output.h"
 #include "exports/csv_export.h"
+#include "exports/output_file.h"
 #include "exports/pdf_report.h"
 #include "exports/report.h"
+#include "platform/replacement_file.h"
 #include "platform/text_encoding.h"
 
 namespace quorvin::cli {
@@ -101,38 +102,15 @@ void write_table(std::ostream& out, const Report& report) {
     }
     table.write(out);
     // The Reports tab's summary.
-    out << fmt::format("\n{} h total | {} h billable | {}\n", two_places(report.totals.hours),
-                       two_places(report.totals.billable_hours), amounts_text(report.totals.amounts));
+    out << '\n' << report_summary_text(report.totals) << '\n';
 }
 
 std::string csv_text(const Report& report) {
-    std::string text = "\xEF\xBB\xBF";
-    std::string header;
-    for (std::string_view column : REPORT_COLUMNS) {
-        if (!header.empty()) header += ',';
-        append_csv_field(header, column);
-    }
-    text += header + "\r\n";
+    std::string text;
+    append_csv_header(text);
     for (const ReportRow& row : report.rows)
         append_csv_record(text, row);
     return text;
-}
-
-// "2024-05-01 to 2024-05-31 | Detailed view", as the window describes the filters of its PDF.
-std::string subtitle(const ParsedArguments& args, const std::string& group) {
-    const std::string from = args.value("--from").value_or("");
-    const std::string to = args.value("--to").value_or("");
-    std::string dates;
-    if (from.empty() && to.empty()) {
-        dates = "All dates";
-    } else if (to.empty()) {
-        dates = fmt::format("From {}", from);
-    } else if (from.empty()) {
-        dates = fmt::format("Up to {}", to);
-    } else {
-        dates = fmt::format("{} to {}", from, to);
-    }
-    return fmt::format("{} | {} view", dates, group);
 }
 
 }  // namespace
@@ -158,13 +136,13 @@ int run_report(Context& context, const ParsedArguments& args) {
         context.out << text.str();
         return 0;
     }
-    std::ofstream out(path_from_utf8(*file), std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.close();
-    if (!out) {
-        throw std::filesystem::filesystem_error("cannot write the report", path_from_utf8(*file),
-                                                std::make_error_code(std::errc::io_error));
-    }
+    // As the CSV and PDF files are written: into missing folders, and in the place of an old file only
+    // once complete.
+    const std::filesystem::path path = path_from_utf8(*file);
+    create_parent_folders(path);
+    ReplacementFile out(path);
+    out.write(text.str());
+    out.commit();
     context.out << "Report saved to:\n" << *file << '\n';
     return 0;
 }
@@ -175,7 +153,8 @@ int run_export_pdf(Context& context, const ParsedArguments& args) {
     const Report report = make_report(context, args);
     const auto written =
         export_pdf(path_from_utf8(*file), report.rows, args.value("--title").value_or("Time Report"),
-                   subtitle(args, report.group));
+                   report_subtitle(report.filter.date_from.value_or(""), report.filter.date_to.value_or(""),
+                                   report.group));
     context.out << "PDF report saved to:\n" << utf8_from_path(written) << '\n';
     return 0;
 }

@@ -137,14 +137,9 @@ int run_start(Context& context, const ParsedArguments& args) {
     TimeTrackerDB& db = context.db();
     // The quick start's opening conditions, in its order.
     if (const std::optional<TimerRecord> running = db.active_timer()) {
-        throw ValidationError(fmt::format(
-            "A timer is already running for {}\nElapsed: {}\n\nStop it before starting another timer.",
-            running->project_name, format_elapsed(running->elapsed_seconds)));
+        throw ValidationError(timer_running_text(*running));
     }
-    if (db.list_projects(false).empty()) {
-        throw ValidationError(
-            "Create or reactivate a project in Quorvin Time Tracker before starting a timer.");
-    }
+    if (db.list_projects(false).empty()) throw ValidationError(std::string(NO_ACTIVE_PROJECT_TEXT));
     const ProjectRow project = resolve_project(db, args.arguments.at(0), true);
     db.start_timer({.project_id = project.id,
                     .category = args.value("--category").value_or("General"),

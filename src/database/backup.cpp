@@ -39,6 +39,8 @@ constexpr std::string_view ROLLBACK_JOURNAL_SQL = "PRAGMA journal_mode = DELETE"
 constexpr std::string_view NO_JOURNAL_SQL = "PRAGMA journal_mode = OFF";
 constexpr std::string_view NO_SYNC_SQL = "PRAGMA synchronous = OFF";
 constexpr std::string_view VACUUM_INTO_SQL = "VACUUM INTO ?";
+constexpr std::string_view ATTACH_CANDIDATE_SQL = "ATTACH ? AS candidate";
+constexpr std::string_view CANDIDATE_SCHEMA_SQL = "SELECT count(*) FROM candidate.sqlite_master";
 
 constexpr std::string_view NOT_A_BACKUP = "The selected database is not a Quorvin Time Tracker backup.";
 constexpr std::string_view NOT_READABLE = "The selected file is not a readable SQLite database: {}";
@@ -157,32 +159,6 @@ private:
     sqlite3_backup* backup_;
 };
 
-// Reading a database in WAL mode makes SQLite create the -wal and -shm files beside it, even on a
-// read-only connection, and a read-only connection cannot remove them when it closes. Those that a
-// validation created are removed again, so that looking at a backup leaves its folder as it was.
-class WalFileCleanup {
-public:
-    explicit WalFileCleanup(const fs::path& database)
-        : wal_(side_file(database, "-wal")),
-          shm_(side_file(database, "-shm")),
-          had_wal_(exists_entry(wal_)),
-          had_shm_(exists_entry(shm_)) {}
-    // Call after the connection has closed. A log that holds anything means that some other
-    // connection has begun to use the file meanwhile; its files are then left alone.
-    void run() const noexcept {
-        std::error_code error;
-        if (!had_wal_ && exists_entry(wal_) && fs::file_size(wal_, error) != 0) return;
-        if (!had_wal_) remove_file_at(wal_);
-        if (!had_shm_) remove_file_at(shm_);
-    }
-
-private:
-    fs::path wal_;
-    fs::path shm_;
-    bool had_wal_;
-    bool had_shm_;
-};
-
 // A file offered for a restore is read from a private copy of it (and of a -wal beside it), made in a
 // folder of its own that only this user can read and removed again. SQLite may rewrite or delete a -wal
 // file while it reads the database beside it (it deletes one beside a database it takes for empty), so
@@ -228,6 +204,8 @@ public:
     // The file to open: the copy, or the chosen file itself.
     const fs::path& path() const { return path_; }
     bool copied() const { return !folder_.empty(); }
+    // A name in the private folder that nothing else uses, for a database of the check's own.
+    fs::path scratch_path() const { return folder_ / "scratch.db"; }
 
 private:
     void remove() noexcept {
@@ -273,19 +251,39 @@ void check_candidate(sqlite::Connection& conn) {
     }
 }
 
+// SQLite reads the text encoding of a connection's first database loosely (a value it does not know
+// counts as UTF-8) but that of an attached one strictly, as it reads the first one too once it knows
+// the connection's encoding: a backup whose header holds such a value passes as UTF-8 when opened on
+// its own, yet once copied into the data file, the store's open connection fails every statement.
+// Attached to a new, empty UTF-8 database at `scratch`, the file is read as the data file would be
+// read after a restore.
+void refuse_other_text_encoding(const fs::path& file, const fs::path& scratch) {
+    try {
+        sqlite::Connection probe(scratch, sqlite::Connection::Mode::read_write_create, BUSY_TIMEOUT_MS);
+        auto attach = probe.prepare(ATTACH_CANDIDATE_SQL);
+        attach.bind(1, utf8_from_path(file));
+        attach.run();
+        probe.prepare(CANDIDATE_SCHEMA_SQL).run();
+    } catch (const sqlite::Error&) {
+        throw ValidationError(std::string(NOT_A_BACKUP));
+    }
+}
+
 // A file offered for a restore, read through SQLite (so that a -wal file beside it counts as SQLite
 // counts it) and checked, its read transaction kept open: what a restore then copies from it is exactly
-// what was checked. Opened read-only; the file is neither created nor changed.
+// what was checked. It is read from a private copy (see PrivateCopy), so the chosen file and its folder
+// are left as they were.
 class Candidate {
 public:
     // Throws ValidationError when the file is not acceptable.
-    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)), cleanup_(copy_.path()) {
+    explicit Candidate(const fs::path& file) : copy_(refuse_empty(file)) {
         try {
             file_.emplace(copy_.path(),
                           copy_.copied() ? sqlite::Connection::Mode::read_write_create
                                          : sqlite::Connection::Mode::read_only,
                           BUSY_TIMEOUT_MS);
             check_candidate(*file_);
+            if (copy_.copied()) refuse_other_text_encoding(copy_.path(), copy_.scratch_path());
         } catch (const sqlite::Error& error) {
             close();
             throw ValidationError(fmt::format(NOT_READABLE, error.what()));
@@ -331,11 +329,9 @@ private:
     void close() noexcept {
         memory_.reset();
         file_.reset();
-        cleanup_.run();
     }
 
     PrivateCopy copy_;
-    WalFileCleanup cleanup_;
     std::optional<sqlite::Connection> file_;
     std::optional<sqlite::Connection> memory_;
 };

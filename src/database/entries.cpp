@@ -32,8 +32,16 @@ constexpr std::string_view ENTRY_GONE = "The selected entry no longer exists.";
 constexpr std::string_view ENTRY_CHANGED =
     "The selected entry was changed elsewhere. Reload it and try again.";
 
+// The distinct categories, found by stepping through the category index from one value to the next
+// (one search per category) rather than reading every entry's: the window asks at start and after every
+// change. Values compare as the column does (exactly), so each distinct value is found once.
 constexpr std::string_view CATEGORIES =
-    "SELECT DISTINCT category FROM time_entries ORDER BY category COLLATE NOCASE, category";
+    "WITH RECURSIVE found(category) AS ("
+    " SELECT (SELECT min(category) FROM time_entries)"
+    " UNION ALL"
+    " SELECT (SELECT min(category) FROM time_entries WHERE category > found.category) FROM found"
+    " WHERE found.category IS NOT NULL) "
+    "SELECT category FROM found WHERE category IS NOT NULL ORDER BY category COLLATE NOCASE, category";
 
 // The filtered queries. Each of the 32 combinations of given filter values has its own statement
 // text, composed at compile time from the fixed fragments below, so that SQLite can use the index
@@ -402,6 +410,28 @@ std::vector<EntryRow> TimeTrackerDB::query_entries(const EntryFilter& filter) {
     });
 }
 
+void TimeTrackerDB::read_entries(const EntryFilter& filter,
+                                 const std::function<void(std::span<EntryRow>)>& take,
+                                 std::size_t batch_rows) {
+    const BoundFilter bound = check_filter(filter);
+    batch_rows = std::max<std::size_t>(batch_rows, 1);
+    read([&](sqlite::Connection& conn) {
+        auto statement = prepare_filtered(conn, ENTRY_ROWS_QUERIES, bound);
+        EntryRowReader reader;
+        std::vector<EntryRow> batch;
+        batch.reserve(batch_rows);
+        bool more = true;
+        while (more) {
+            more = statement.step();
+            if (more) reader.read(statement, batch.emplace_back());
+            if (batch.size() == batch_rows || (!more && !batch.empty())) {
+                take(batch);
+                batch.clear();
+            }
+        }
+    });
+}
+
 std::vector<std::string> TimeTrackerDB::categories() {
     return read([](sqlite::Connection& conn) {
         auto statement = conn.prepare(CATEGORIES);
@@ -483,20 +513,41 @@ TotalsRecord TimeTrackerDB::totals(const EntryFilter& filter) {
     });
 }
 
-TotalsRecord totals_of(std::span<const EntryRow> rows) {
+struct TotalsBuilder::Sums {
     int128_t total_seconds = 0;
     int128_t billable_seconds = 0;
+    std::int64_t count = 0;
     std::vector<std::string> currencies;
-    AmountSums sums;
+    AmountSums amounts;
+};
+
+TotalsBuilder::TotalsBuilder() : sums_(std::make_unique<Sums>()) {}
+TotalsBuilder::~TotalsBuilder() = default;
+
+void TotalsBuilder::add(std::span<const EntryRow> rows) {
+    Sums& s = *sums_;
     for (const EntryRow& row : rows) {
-        total_seconds += row.duration_seconds;
+        s.total_seconds += row.duration_seconds;
         if (row.billable != 1) continue;
-        billable_seconds += row.duration_seconds;
-        auto known = std::find(currencies.begin(), currencies.end(), row.currency.view());
-        if (known == currencies.end()) known = currencies.emplace(currencies.end(), row.currency.view());
-        sums.add(static_cast<std::size_t>(known - currencies.begin()), row.duration_seconds, row.rate_cents);
+        s.billable_seconds += row.duration_seconds;
+        auto known = std::find(s.currencies.begin(), s.currencies.end(), row.currency.view());
+        if (known == s.currencies.end())
+            known = s.currencies.emplace(s.currencies.end(), row.currency.view());
+        s.amounts.add(static_cast<std::size_t>(known - s.currencies.begin()), row.duration_seconds,
+                      row.rate_cents);
     }
-    return sums.finish(total_seconds, billable_seconds, static_cast<std::int64_t>(rows.size()), currencies);
+    s.count += static_cast<std::int64_t>(rows.size());
+}
+
+TotalsRecord TotalsBuilder::finish() const {
+    return sums_->amounts.finish(sums_->total_seconds, sums_->billable_seconds, sums_->count,
+                                 sums_->currencies);
+}
+
+TotalsRecord totals_of(std::span<const EntryRow> rows) {
+    TotalsBuilder totals;
+    totals.add(rows);
+    return totals.finish();
 }
 
 namespace {

@@ -64,6 +64,12 @@ constexpr std::string_view SCHEMA[] = {
     "CREATE INDEX IF NOT EXISTS idx_entries_category ON time_entries(category)",
 };
 
+// The page cache may grow to 64 MiB (only as pages are read), so that a decade of entries stays in
+// memory between the window's reloads instead of being read from the file again each time.
+constexpr std::string_view CACHE_SIZE_PRAGMA = "PRAGMA cache_size = -65536";
+// Up to 1 GiB of the file mapped into a reader's memory (SQLite caps it at its own limit).
+constexpr std::string_view READER_MMAP_PRAGMA = "PRAGMA mmap_size = 1073741824";
+
 // True when the statement's first keyword is one of those that change data. Schema statements
 // (CREATE, DROP, ...) and reads never begin the scope's transaction.
 bool changes_data(sqlite3_stmt* statement) {
@@ -143,9 +149,16 @@ TimeTrackerDB::~TimeTrackerDB() {
 void TimeTrackerDB::_connect() {
     try {
         if (reader_) {
-            // The file is the process's store's, already set up; a reader takes it as it is.
-            conn_ = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_only,
-                                                         BUSY_TIMEOUT_MS);
+            // The file is the process's store's, already set up; a reader takes it as it is. A reader
+            // lives for a few reads, so its cache would start empty each time: it reads the file's pages
+            // where the system holds them instead (mapped, not copied), which costs a third as much; a
+            // query in date order fetches rows all over the file. The cache may grow as the store's does
+            // for what is not mapped.
+            auto conn = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_only,
+                                                             BUSY_TIMEOUT_MS);
+            conn->prepare(CACHE_SIZE_PRAGMA).run();
+            conn->prepare(READER_MMAP_PRAGMA).run();
+            conn_ = std::move(conn);
             return;
         }
         auto conn = std::make_unique<sqlite::Connection>(path_, sqlite::Connection::Mode::read_write_create,
@@ -156,11 +169,10 @@ void TimeTrackerDB::_connect() {
         if (sqlite3_db_readonly(conn->handle(), "main") == 1) {
             throw sqlite::Error(SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY));
         }
-        // Results are not examined: a file that cannot switch to WAL keeps its journal mode. The page
-        // cache may grow to 64 MiB (only as pages are read), so that a decade of entries stays in
-        // memory between the window's reloads instead of being read from the file again each time.
-        for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
-                                   "PRAGMA synchronous = FULL", "PRAGMA cache_size = -65536"}) {
+        // Results are not examined: a file that cannot switch to WAL keeps its journal mode.
+        for (const std::string_view pragma :
+             {std::string_view("PRAGMA foreign_keys = ON"), std::string_view("PRAGMA journal_mode = WAL"),
+              std::string_view("PRAGMA synchronous = FULL"), CACHE_SIZE_PRAGMA}) {
             auto statement = conn->prepare(pragma);
             statement.run();
         }

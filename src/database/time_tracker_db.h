@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -131,6 +132,13 @@ public:
     void update_entry(const RowVersion& shown, const EntryChanges& values);
     void delete_entry(const RowVersion& shown);
     std::vector<EntryRow> query_entries(const EntryFilter& filter = {});
+    // The rows of query_entries, in its order, handed to `take` a batch of at most `batch_rows` at a time
+    // (`take` may move from them); a batch's rows are gone once `take` returns, so that a reader of many
+    // rows that keeps less than the rows (a report, a file) never holds them all. The filter is checked
+    // as query_entries checks it, before any row is read.
+    static constexpr std::size_t ENTRY_BATCH_ROWS = 4096;
+    void read_entries(const EntryFilter& filter, const std::function<void(std::span<EntryRow>)>& take,
+                      std::size_t batch_rows = ENTRY_BATCH_ROWS);
     // The `limit` newest entry rows of all entries, in query_entries' order (its first rows unfiltered).
     std::vector<EntryRow> recent_entries(int limit);
     std::vector<std::string> categories();
@@ -195,6 +203,22 @@ std::string format_utc_timestamp(Instant instant);
 // The totals of rows already read by query_entries, in its order: the same record that totals() gives
 // for the same filter and data, without reading the rows again.
 TotalsRecord totals_of(std::span<const EntryRow> rows);
+
+// totals_of for rows that come in batches, in query_entries' order (see read_entries).
+class TotalsBuilder {
+public:
+    TotalsBuilder();
+    ~TotalsBuilder();
+    TotalsBuilder(const TotalsBuilder&) = delete;
+    TotalsBuilder& operator=(const TotalsBuilder&) = delete;
+
+    void add(std::span<const EntryRow> rows);
+    TotalsRecord finish() const;
+
+private:
+    struct Sums;
+    std::unique_ptr<Sums> sums_;
+};
 // Reads a stored UTC time stamp back (YYYY-MM-DDTHH:MM:SS+00:00; other offsets are honoured).
 std::optional<Instant> parse_timestamp(std::string_view text);
 

@@ -56,24 +56,39 @@ void append_csv_record(std::string& record, const ReportRow& row) {
     record += "\r\n";
 }
 
-std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
-    create_parent_folders(path);
-    ReplacementFile file(path);
-
-    std::string record = "\xEF\xBB\xBF";
+void append_csv_header(std::string& text) {
+    text += "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < REPORT_COLUMNS.size(); ++i) {
-        if (i > 0) record.push_back(',');
-        append_csv_field(record, REPORT_COLUMNS[i]);
+        if (i > 0) text.push_back(',');
+        append_csv_field(text, REPORT_COLUMNS[i]);
     }
-    record += "\r\n";
-    file.write(record);
+    text += "\r\n";
+}
 
-    for (const ReportRow& row : report_rows) {
-        record.clear();
-        append_csv_record(record, row);
-        file.write(record);
-    }
-    file.commit();
+CsvWriter::CsvWriter(const std::filesystem::path& path) {
+    create_parent_folders(path);
+    file_ = std::make_unique<ReplacementFile>(path);
+    append_csv_header(record_);
+    file_->write(record_);
+}
+
+CsvWriter::~CsvWriter() = default;
+
+void CsvWriter::write(const ReportRow& row) {
+    record_.clear();
+    append_csv_record(record_, row);
+    file_->write(record_);
+}
+
+void CsvWriter::close() {
+    file_->commit();
+}
+
+std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
+    CsvWriter file(path);
+    for (const ReportRow& row : report_rows)
+        file.write(row);
+    file.close();
     return path;
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "exports/output_file.h"
 #include "exports/pdf_writer.h"
@@ -69,19 +70,56 @@ std::string page_head(std::string_view title, std::string_view subtitle, std::st
     return out;
 }
 
-// The footer band and the totals; only the page number follows it.
-std::string page_foot(std::span<const ReportRow> rows) {
-    Decimal total_hours;
-    for (const ReportRow& row : rows)
-        total_hours += row.hours;
+// The report's totals, added up row by row in the report's order: its hours, and its amounts by currency.
+class ReportTotals {
+public:
+    void add(const ReportRow& row) {
+        hours_ += row.hours;
+        auto found = sums_.find(row.currency.view());
+        if (found == sums_.end()) found = sums_.emplace(std::string(row.currency), Decimal()).first;
+        found->second += row.amount;
+    }
+    const Decimal& hours() const { return hours_; }
+    std::string amount_summary() const {
+        std::string summary;
+        for (const auto& [currency, sum] : sums_) {
+            if (currency.empty()) continue;
+            if (!summary.empty()) summary += ", ";
+            summary += currency;
+            summary += ' ';
+            summary += sum.to_fixed(2, Rounding::half_even);
+        }
+        return summary.empty() ? "0.00" : summary;
+    }
 
+private:
+    Decimal hours_;
+    // std::string orders by unsigned bytes, which for UTF-8 is code point order.
+    std::map<std::string, Decimal, std::less<>> sums_;
+};
+
+ReportTotals totals_of(std::span<const ReportRow> rows) {
+    ReportTotals totals;
+    for (const ReportRow& row : rows)
+        totals.add(row);
+    return totals;
+}
+
+// The footer band and the totals; only the page number follows it.
+std::string page_foot(const ReportTotals& totals) {
     std::string out;
     out += "0.88 0.91 0.93 rg 24 31 744 35 re f\n";
     out += NAVY;
-    out += _text_cmd(30, 51, fmt::format("Total hours: {}", total_hours.to_fixed(2, Rounding::half_even)), 10,
-                     true);
-    out += _text_cmd(190, 51, fmt::format("Total amount: {}", amount_summary(rows)), 10, true);
+    out += _text_cmd(30, 51, fmt::format("Total hours: {}", totals.hours().to_fixed(2, Rounding::half_even)),
+                     10, true);
+    out += _text_cmd(190, 51, fmt::format("Total amount: {}", totals.amount_summary()), 10, true);
     return out;
+}
+
+// The last lines of page `page` (from 0) of `pages`.
+void append_page_end(std::string& out, std::size_t page, std::size_t pages) {
+    out += _text_cmd(682, 51, fmt::format("Page {} of {}", page + 1, pages), 8, false);
+    out += "Q\n";
 }
 
 // The fixed start of every cell's text command, "BT /F1 7.0 Tf {x} {y} Td (", by row slot and column,
@@ -163,7 +201,7 @@ class ReportLayout {
 public:
     ReportLayout(std::span<const ReportRow> rows, std::string_view title, std::string_view subtitle,
                  std::string_view stamp)
-        : rows_(rows), head_(page_head(title, subtitle, stamp)), foot_(page_foot(rows)) {}
+        : rows_(rows), head_(page_head(title, subtitle, stamp)), foot_(page_foot(totals_of(rows))) {}
 
     std::size_t page_count() const {
         return rows_.empty() ? 1 : (rows_.size() + PDF_ROWS_PER_PAGE - 1) / PDF_ROWS_PER_PAGE;
@@ -186,8 +224,7 @@ public:
         for (std::size_t i = 0; i < count; ++i)
             rows.write(rows_[first + i], static_cast<int>(i));
         out += foot_;
-        out += _text_cmd(682, 51, fmt::format("Page {} of {}", page + 1, page_count()), 8, false);
-        out += "Q\n";
+        append_page_end(out, page, page_count());
     }
 
 private:
@@ -211,22 +248,91 @@ std::string generation_stamp(Instant when) {
 }
 
 std::string amount_summary(std::span<const ReportRow> report_rows) {
-    // std::string orders by unsigned bytes, which for UTF-8 is code point order.
-    std::map<std::string, Decimal, std::less<>> sums;
-    for (const ReportRow& row : report_rows) {
-        auto found = sums.find(row.currency);
-        if (found == sums.end()) found = sums.emplace(row.currency, Decimal()).first;
-        found->second += row.amount;
+    return totals_of(report_rows).amount_summary();
+}
+
+// The rows' lines are kept in chunks of whole pages, so that growing never copies them and each chunk
+// can be given back once its pages are in the document.
+struct PdfReportBuilder::State {
+    static constexpr std::size_t CHUNK_BYTES = std::size_t{4} << 20;
+
+    struct Page {
+        std::size_t chunk;
+        std::size_t offset;
+        std::size_t size;
+    };
+
+    std::string head;
+    ReportTotals totals;
+    std::vector<std::string> chunks;
+    std::vector<Page> pages;
+    std::optional<RowWriter> writer;               // into the last chunk
+    std::size_t rows_on_page = PDF_ROWS_PER_PAGE;  // the next row begins a page
+
+    void add(const ReportRow& row) {
+        if (rows_on_page == PDF_ROWS_PER_PAGE) {
+            if (chunks.empty() || chunks.back().size() >= CHUNK_BYTES) {
+                // Room for the page that may take the chunk past its size, so that it never grows by copying.
+                chunks.emplace_back().reserve(CHUNK_BYTES + 64 * 1024);
+                writer.emplace(chunks.back());
+            }
+            pages.push_back({chunks.size() - 1, chunks.back().size(), 0});
+            rows_on_page = 0;
+        }
+        std::string& chunk = chunks.back();
+        const std::size_t before = chunk.size();
+        writer->write(row, static_cast<int>(rows_on_page));
+        pages.back().size += chunk.size() - before;
+        ++rows_on_page;
+        totals.add(row);
     }
-    std::string summary;
-    for (const auto& [currency, sum] : sums) {
-        if (currency.empty()) continue;
-        if (!summary.empty()) summary += ", ";
-        summary += currency;
-        summary += ' ';
-        summary += sum.to_fixed(2, Rounding::half_even);
+
+    std::string finish() {
+        if (pages.empty()) pages.push_back({0, 0, 0});  // one page without rows
+        if (chunks.empty()) chunks.emplace_back();
+        const std::string foot = page_foot(totals);
+        std::size_t row_bytes = 0;
+        for (const Page& page : pages)
+            row_bytes += page.size;
+        PdfAssembler pdf(pages.size(), row_bytes + pages.size() * (head.size() + foot.size() + 64));
+        std::string stream;
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            const Page& page = pages[k];
+            stream.clear();
+            stream += head;
+            stream += std::string_view(chunks[page.chunk]).substr(page.offset, page.size);
+            stream += foot;
+            append_page_end(stream, k, pages.size());
+            pdf.add_page(stream);
+            if (k + 1 == pages.size() || pages[k + 1].chunk != page.chunk)
+                std::string().swap(chunks[page.chunk]);
+        }
+        return std::move(pdf).finish();
     }
-    return summary.empty() ? "0.00" : summary;
+};
+
+PdfReportBuilder::PdfReportBuilder(std::string_view title, std::string_view subtitle, std::string_view stamp)
+    : state_(std::make_unique<State>()) {
+    state_->head = page_head(title, subtitle, stamp);
+}
+
+PdfReportBuilder::~PdfReportBuilder() = default;
+
+void PdfReportBuilder::add(const ReportRow& row) {
+    state_->add(row);
+}
+
+std::string PdfReportBuilder::finish() {
+    return state_->finish();
+}
+
+std::filesystem::path PdfReportBuilder::write(const std::filesystem::path& path) {
+    create_parent_folders(path);
+    const std::string document = finish();
+    ReplacementFile file(path);
+    file.write(document);
+    file.commit();
+    return path;
 }
 
 std::vector<std::string> report_page_streams(std::span<const ReportRow> report_rows, std::string_view title,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,28 @@ inline constexpr int PDF_ROWS_PER_PAGE = 24;
 std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<const ReportRow> report_rows,
                                  std::string_view title = "Time Report", std::string_view subtitle = "",
                                  std::optional<Instant> generated_at = std::nullopt);
+
+// Lays a PDF report out row by row, for a report that comes in pieces and is never held whole (a large
+// export): each row's lines are written into its page as the row comes, and once the last row is in and
+// the totals are known, the document is put together around them, the rows' lines given back as they are
+// used. The document is byte for byte the one export_pdf writes for the same rows.
+class PdfReportBuilder {
+public:
+    PdfReportBuilder(std::string_view title, std::string_view subtitle, std::string_view stamp);
+    ~PdfReportBuilder();
+    PdfReportBuilder(const PdfReportBuilder&) = delete;
+    PdfReportBuilder& operator=(const PdfReportBuilder&) = delete;
+
+    void add(const ReportRow& row);
+    // The whole document; the builder is spent.
+    std::string finish();
+    // Writes the document into `path` as export_pdf does (folders, failures); gives back `path`.
+    std::filesystem::path write(const std::filesystem::path& path);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The content streams of all pages (at least one), each stamped with `stamp`.
 std::vector<std::string> report_page_streams(std::span<const ReportRow> report_rows, std::string_view title,

@@ -59,17 +59,39 @@ Decimal rounded_entry_amount(const EntryRow& row) {
     return Decimal(static_cast<std::int64_t>((product + 1800) / 3600)) * cent;
 }
 
+// A group's own copies of its texts, so that it outlives entry rows that come in batches.
 struct GroupKey {
+    SharedText label;
+    SharedText currency;
+};
+
+// Looks groups up by views of a row's texts, so that finding a known group copies nothing.
+struct GroupKeyView {
     std::string_view label;
     std::string_view currency;
-    bool operator==(const GroupKey&) const = default;
 };
 
 struct GroupKeyHash {
-    std::size_t operator()(const GroupKey& key) const noexcept {
+    using is_transparent = void;
+    std::size_t operator()(const GroupKeyView& key) const noexcept {
         const std::size_t a = std::hash<std::string_view>{}(key.label);
         const std::size_t b = std::hash<std::string_view>{}(key.currency);
         return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+    std::size_t operator()(const GroupKey& key) const noexcept {
+        return (*this)(GroupKeyView{key.label, key.currency});
+    }
+};
+
+struct GroupKeyEqual {
+    using is_transparent = void;
+    static GroupKeyView view(const GroupKey& key) { return {key.label, key.currency}; }
+    static GroupKeyView view(const GroupKeyView& key) { return key; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const noexcept {
+        const GroupKeyView x = view(a);
+        const GroupKeyView y = view(b);
+        return x.label == y.label && x.currency == y.currency;
     }
 };
 
@@ -83,7 +105,7 @@ struct Group {
     std::int64_t count = 0;
 };
 
-std::string_view label_of(const EntryRow& row, Grouping grouping) {
+const SharedText& label_of(const EntryRow& row, Grouping grouping) {
     switch (grouping) {
         case Grouping::project:
             return row.project_name;
@@ -94,36 +116,48 @@ std::string_view label_of(const EntryRow& row, Grouping grouping) {
     }
 }
 
+ReportRow detailed_row(const EntryRow& row) {
+    return ReportRow{
+        .date = row.entry_date,
+        .project = row.project_name,
+        .reference = row.reference,
+        .category = row.category,
+        .billable = row.billable != 0,
+        .hours = hours_of(row.duration_seconds),
+        .currency = row.currency,
+        .amount = rounded_entry_amount(row),
+        .notes = row.notes,
+        .reconstructed = row.reconstructed != 0,
+        .seconds = row.duration_seconds,
+        .billable_seconds = row.billable != 0 ? row.duration_seconds : 0,
+    };
+}
+
 std::vector<ReportRow> detailed_report(std::span<const EntryRow> rows) {
     std::vector<ReportRow> report;
     report.reserve(rows.size());
     platform::advise_large_pages(report.data(), report.capacity() * sizeof(ReportRow));
-    for (const EntryRow& row : rows) {
-        report.push_back(ReportRow{
-            .date = row.entry_date,
-            .project = row.project_name,
-            .reference = row.reference,
-            .category = row.category,
-            .billable = row.billable != 0,
-            .hours = hours_of(row.duration_seconds),
-            .currency = row.currency,
-            .amount = rounded_entry_amount(row),
-            .notes = row.notes,
-            .reconstructed = row.reconstructed != 0,
-            .seconds = row.duration_seconds,
-            .billable_seconds = row.billable != 0 ? row.duration_seconds : 0,
-        });
-    }
+    for (const EntryRow& row : rows)
+        report.push_back(detailed_row(row));
     return report;
 }
 
-std::vector<ReportRow> grouped_report(std::span<const EntryRow> rows, Grouping grouping) {
+}  // namespace
+
+// The groups found so far, in the order found; made into rows at the end.
+struct ReportBuilder::Groups {
+    Grouping grouping;
     std::vector<Group> groups;
-    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> index;
-    for (const EntryRow& row : rows) {
-        const GroupKey key{label_of(row, grouping), row.currency};
-        const auto [found, inserted] = index.try_emplace(key, groups.size());
-        if (inserted) groups.emplace_back().key = key;
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash, GroupKeyEqual> index;
+
+    void add(const EntryRow& row) {
+        const std::string_view label = label_of(row, grouping);
+        auto found = index.find(GroupKeyView{label, row.currency});
+        if (found == index.end()) {
+            found = index.emplace(GroupKey{SharedText(label), SharedText(row.currency.view())}, groups.size())
+                        .first;
+            groups.emplace_back().key = found->first;
+        }
         Group& group = groups[found->second];
         group.seconds += row.duration_seconds;
         if (row.billable != 0) group.billable_seconds += row.duration_seconds;
@@ -131,42 +165,61 @@ std::vector<ReportRow> grouped_report(std::span<const EntryRow> rows, Grouping g
         ++group.count;
     }
 
-    // std::string_view compares char by char as unsigned bytes, and UTF-8 byte order is code point order.
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        if (const int c = a.key.label.compare(b.key.label); c != 0) return c < 0;
-        return a.key.currency < b.key.currency;
-    });
-
-    std::vector<ReportRow> report;
-    report.reserve(groups.size());
-    for (const Group& group : groups) {
-        ReportRow out;
-        out.billable = group.billable_seconds == group.seconds;
-        out.hours = hours_of(group.seconds);
-        out.seconds = group.seconds;
-        out.billable_seconds = group.billable_seconds;
-        out.currency = std::string(group.key.currency);
-        out.amount = to_cents(group.amount);
-        out.notes = fmt::format("{} entries; {} billable hours", group.count,
-                                hours_of(group.billable_seconds).to_fixed(2, Rounding::half_even));
-        std::string label(group.key.label);
-        switch (grouping) {
-            case Grouping::project:
-                out.project = std::move(label);
-                break;
-            case Grouping::date:
-                out.date = std::move(label);
-                break;
-            default:
-                out.category = std::move(label);
-                break;
+    void finish(const Take& take) {
+        // std::string_view compares char by char as unsigned bytes, and UTF-8 byte order is code point order.
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+            if (const int c = a.key.label.compare(b.key.label); c != 0) return c < 0;
+            return a.key.currency < b.key.currency;
+        });
+        for (const Group& group : groups) {
+            ReportRow out;
+            out.billable = group.billable_seconds == group.seconds;
+            out.hours = hours_of(group.seconds);
+            out.seconds = group.seconds;
+            out.billable_seconds = group.billable_seconds;
+            out.currency = group.key.currency;
+            out.amount = to_cents(group.amount);
+            out.notes = fmt::format("{} entries; {} billable hours", group.count,
+                                    hours_of(group.billable_seconds).to_fixed(2, Rounding::half_even));
+            switch (grouping) {
+                case Grouping::project:
+                    out.project = group.key.label;
+                    break;
+                case Grouping::date:
+                    out.date = group.key.label;
+                    break;
+                default:
+                    out.category = group.key.label;
+                    break;
+            }
+            take(std::move(out));
         }
-        report.push_back(std::move(out));
+        groups.clear();
+        index.clear();
     }
-    return report;
+};
+
+ReportBuilder::ReportBuilder(std::string_view group_by) {
+    const Grouping grouping = parse_grouping(group_by);
+    detailed_ = grouping == Grouping::detailed;
+    if (!detailed_) groups_ = std::make_unique<Groups>(Groups{grouping, {}, {}});
 }
 
-}  // namespace
+ReportBuilder::~ReportBuilder() = default;
+
+void ReportBuilder::add(std::span<const EntryRow> rows, const Take& take) {
+    if (detailed_) {
+        for (const EntryRow& row : rows)
+            take(detailed_row(row));
+        return;
+    }
+    for (const EntryRow& row : rows)
+        groups_->add(row);
+}
+
+void ReportBuilder::finish(const Take& take) {
+    if (groups_) groups_->finish(take);
+}
 
 Decimal _decimal_amount(const AmountSource& row) {
     if (!row.billable) return Decimal();
@@ -187,7 +240,11 @@ Decimal _decimal_amount(const EntryRow& row) {
 std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::string_view group_by) {
     const Grouping grouping = parse_grouping(group_by);
     if (grouping == Grouping::detailed) return detailed_report(rows);
-    return grouped_report(rows, grouping);
+    ReportBuilder builder(group_by);
+    builder.add(rows, {});
+    std::vector<ReportRow> report;
+    builder.finish([&](ReportRow&& row) { report.push_back(std::move(row)); });
+    return report;
 }
 
 std::string amounts_text(const std::map<std::string, Decimal>& amounts) {
@@ -199,6 +256,25 @@ std::string amounts_text(const std::map<std::string, Decimal>& amounts) {
         text += code + " " + amount.to_fixed(2, Rounding::half_even, true);
     }
     return text;
+}
+
+std::string report_summary_text(const TotalsRecord& totals) {
+    return fmt::format("{} h total | {} h billable | {}", totals.hours.to_fixed(2, Rounding::half_even),
+                       totals.billable_hours.to_fixed(2, Rounding::half_even), amounts_text(totals.amounts));
+}
+
+std::string report_subtitle(std::string_view from, std::string_view to, std::string_view group) {
+    std::string dates;
+    if (!from.empty() && !to.empty()) {
+        dates = fmt::format("{} to {}", from, to);
+    } else if (!from.empty()) {
+        dates = fmt::format("From {}", from);
+    } else if (!to.empty()) {
+        dates = fmt::format("Up to {}", to);
+    } else {
+        dates = "All dates";
+    }
+    return fmt::format("{} | {} view", dates, group);
 }
 
 }  // namespace quorvin

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +52,29 @@ Decimal _decimal_amount(const AmountSource& row);
 // An entry row always has both fields, so this is the duration-times-rate form.
 Decimal _decimal_amount(const EntryRow& row);
 
+// prepare_report for entry rows that come in batches, in query order (see TimeTrackerDB::read_entries),
+// so that the entry rows can be let go while the report rows are made: a detailed row is made as its
+// entry comes; groups are added up as their entries come and made, in order, at the end. The report
+// rows go to `take` and are the same, in the same order, as prepare_report gives for all the rows.
+class ReportBuilder {
+public:
+    using Take = std::function<void(ReportRow&&)>;
+
+    // Throws std::invalid_argument "Unsupported report grouping." for any other grouping.
+    explicit ReportBuilder(std::string_view group_by = "Detailed");
+    ~ReportBuilder();
+    ReportBuilder(const ReportBuilder&) = delete;
+    ReportBuilder& operator=(const ReportBuilder&) = delete;
+
+    void add(std::span<const EntryRow> rows, const Take& take);
+    void finish(const Take& take);
+
+private:
+    struct Groups;
+    bool detailed_ = true;
+    std::unique_ptr<Groups> groups_;
+};
+
 // Turns entry rows (in query order) into report rows. group_by is "Detailed", "Project", "Date" or
 // "Category", compared exactly; any other text throws std::invalid_argument "Unsupported report grouping."
 // before any row is read. Grouped rows are split by currency and ordered by label, then currency, by
@@ -59,5 +84,14 @@ std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::strin
 // The amounts text: "{code} {amount}" per currency in code order, two decimals with a comma between
 // thousands, joined by " | "; "No billable amount" when there is none.
 std::string amounts_text(const std::map<std::string, Decimal>& amounts);
+
+// The summary of a report's totals: "{hours} h total | {billable hours} h billable | {amounts}", the hours
+// with two decimals rounded half-to-even, the amounts as amounts_text gives them.
+std::string report_summary_text(const TotalsRecord& totals);
+
+// The subtitle of a report's PDF, naming its dates and grouping: "2024-05-01 to 2024-05-31 | Detailed view",
+// or "From {from}", "Up to {to}" or "All dates" before the bar when a bound is missing (empty). The dates
+// are those the report was run for, as YYYY-MM-DD.
+std::string report_subtitle(std::string_view from, std::string_view to, std::string_view group);
 
 }  // namespace quorvin

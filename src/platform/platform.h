@@ -64,6 +64,9 @@ std::optional<std::string> display_error();
 // pages or the buffer is small.
 void advise_large_pages(void* data, std::size_t bytes) noexcept;
 
+// Names the calling thread for debuggers and profilers (at most 15 bytes are kept on Linux).
+void name_this_thread(const char* name) noexcept;
+
 // Gives memory that the process has freed back to the system, where the allocator keeps it for
 // later use otherwise (after a large result has gone, so that the resident size falls again).
 void release_free_memory() noexcept;

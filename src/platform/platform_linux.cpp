@@ -4,6 +4,7 @@
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -341,6 +342,10 @@ void advise_large_pages(void* data, std::size_t bytes) noexcept {
     const std::uintptr_t last = (begin + bytes) & ~(LARGE - 1);
     if (data == nullptr || last <= first) return;
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a refusal changes nothing
+}
+
+void name_this_thread(const char* name) noexcept {
+    pthread_setname_np(pthread_self(), name);
 }
 
 void release_free_memory() noexcept {

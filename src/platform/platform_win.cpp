@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -179,6 +180,18 @@ void flush_to_disk(const std::filesystem::path& path) {
 
 void advise_large_pages(void*, std::size_t) noexcept {
     // Large pages on Windows need a privilege a desktop user does not hold.
+}
+
+void name_this_thread(const char* name) noexcept {
+    // SetThreadDescription exists from Windows 10 on, so it is looked up rather than linked.
+    using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) return;
+    const auto describe =
+        reinterpret_cast<Describe>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (describe == nullptr) return;
+    const std::wstring wide(name, name + std::strlen(name));
+    describe(GetCurrentThread(), wide.c_str());
 }
 
 void release_free_memory() noexcept {

@@ -177,16 +177,10 @@ void QuickStartDialog::build_content(const std::string& context_path) {
 void QuickStartDialog::check_opening_conditions() {
     if (active) {
         start_button->setEnabled(false);
-        dialogs.information(this, QStringLiteral("Timer already running"),
-                            QStringLiteral("A timer is already running for %1\nElapsed: %2\n\n"
-                                           "Stop it before starting another timer.")
-                                .arg(qs(active->project_name), qs(format_elapsed(active->elapsed_seconds))));
+        dialogs.information(this, QStringLiteral("Timer already running"), qs(timer_running_text(*active)));
     } else if (project_map.empty()) {
         start_button->setEnabled(false);
-        dialogs.warning(
-            this, QStringLiteral("No active projects"),
-            QStringLiteral(
-                "Create or reactivate a project in Quorvin Time Tracker before starting a timer."));
+        dialogs.warning(this, QStringLiteral("No active projects"), qs(NO_ACTIVE_PROJECT_TEXT));
     }
 }
 

@@ -14,6 +14,12 @@ std::string format_elapsed(std::int64_t seconds) {
     return fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60);
 }
 
+std::string timer_running_text(const TimerRecord& timer) {
+    return fmt::format(
+        "A timer is already running for {}\nElapsed: {}\n\nStop it before starting another timer.",
+        timer.project_name, format_elapsed(timer.elapsed_seconds));
+}
+
 QuickStopResult stop_active_timer(TimeTrackerDB& db, std::optional<Instant> now) {
     // One instant for both calls, so the question's elapsed time and the saved one agree.
     const Instant at = now.value_or(std::chrono::system_clock::now());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "database/time_tracker_db.h"
 
@@ -12,6 +13,12 @@ namespace quorvin {
 
 // Seconds as HH:MM:SS, each part at least two digits, hours unbounded; a negative count is 0.
 std::string format_elapsed(std::int64_t seconds);
+
+// Why no timer can be started while one runs: its project and elapsed time, and what to do.
+std::string timer_running_text(const TimerRecord& timer);
+// Why no timer can be started without an active project.
+inline constexpr std::string_view NO_ACTIVE_PROJECT_TEXT =
+    "Create or reactivate a project in Quorvin Time Tracker before starting a timer.";
 
 struct QuickStopResult {
     std::int64_t entry_id = 0;

@@ -181,4 +181,10 @@ void label_field(QLabel* label, QWidget* field) {
     field->setAccessibleName(name);
 }
 
+QLabel* label_for(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label_field(label, field);
+    return label;
+}
+
 }  // namespace quorvin

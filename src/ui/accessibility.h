@@ -10,6 +10,8 @@ namespace quorvin {
 // Links a field to its visible label: the label's buddy (its mnemonic and the "labelled by"
 // relation) and the field's accessible name, equal to the label's text without mnemonic marks.
 void label_field(QLabel* label, QWidget* field);
+// A new label showing `text`, linked to `field` as label_field links them.
+QLabel* label_for(const QString& text, QWidget* field);
 
 // Makes choice lists (combo boxes) with an accessible name announce that name, with their current
 // choice as the value and as their text (Qt's own interface on Linux announces the current choice as

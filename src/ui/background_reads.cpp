@@ -45,6 +45,11 @@ bool BackgroundReads::wanted(TimeTrackerDB& store) const {
     }
 }
 
+bool BackgroundReads::settled() {
+    std::lock_guard lock(mutex_);
+    return !queued_[0] && !queued_[1] && !running_ && disposals_.empty() && !disposing_;
+}
+
 void BackgroundReads::start_thread() {
     if (!thread_.joinable()) thread_ = std::thread([this] { run_thread(); });
 }
@@ -120,6 +125,7 @@ bool BackgroundReads::deliver(Kind kind, std::uint64_t generation, const Complet
 }
 
 void BackgroundReads::run_thread() {
+    platform::name_this_thread("quorvin-reads");
     std::unique_ptr<TimeTrackerDB> store;
     std::exception_ptr open_error;
     std::unique_lock lock(mutex_);
@@ -130,11 +136,13 @@ void BackgroundReads::run_thread() {
         if (!has_job()) {
             std::function<void()> disposal = std::move(disposals_.front());
             disposals_.pop_front();
+            disposing_ = true;
             lock.unlock();
             disposal();
             disposal = nullptr;
             platform::release_free_memory();
             lock.lock();
+            disposing_ = false;
             continue;
         }
         std::shared_ptr<Job> job = queued_[0] ? std::move(queued_[0]) : std::move(queued_[1]);
@@ -152,6 +160,8 @@ void BackgroundReads::run_thread() {
         if (store) store->conn()->interrupt_when(&job->cancelled);
         Completion completion = job->work(store.get(), open_error);
         if (store) store->conn()->interrupt_when(nullptr);
+        // What the read needed on the way (all entry rows of a report, say) is free again by now.
+        platform::release_free_memory();
 
         lock.lock();
         running_.reset();

@@ -30,12 +30,6 @@ namespace {
 
 constexpr int NOTES_LINES = 8;
 
-QLabel* field_label(const QString& text, QWidget* field) {
-    auto* label = new QLabel(text);
-    label_field(label, field);
-    return label;
-}
-
 }  // namespace
 
 EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dialogs,
@@ -103,19 +97,19 @@ EntryDialog::EntryDialog(QWidget* parent, TimeTrackerDB& store, Dialogs& box_dia
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(14);
     grid->setColumnStretch(1, 1);
-    grid->addWidget(field_label(QStringLiteral("Project"), project_combo), 0, 0,
+    grid->addWidget(label_for(QStringLiteral("Project"), project_combo), 0, 0,
                     Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(project_combo, 0, 1);
-    grid->addWidget(field_label(QStringLiteral("Date (YYYY-MM-DD)"), date_edit), 1, 0,
+    grid->addWidget(label_for(QStringLiteral("Date (YYYY-MM-DD)"), date_edit), 1, 0,
                     Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(date_edit, 1, 1);
-    grid->addWidget(field_label(QStringLiteral("Hours"), hours_edit), 2, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(label_for(QStringLiteral("Hours"), hours_edit), 2, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(hours_edit, 2, 1);
-    grid->addWidget(field_label(QStringLiteral("Category"), category_edit), 3, 0,
+    grid->addWidget(label_for(QStringLiteral("Category"), category_edit), 3, 0,
                     Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(category_edit, 3, 1);
     grid->addLayout(flags, 4, 1);
-    grid->addWidget(field_label(QStringLiteral("Notes"), notes_edit), 5, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(label_for(QStringLiteral("Notes"), notes_edit), 5, 0, Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(notes_edit, 5, 1);
     grid->setRowStretch(5, 1);
 

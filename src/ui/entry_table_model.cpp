@@ -3,30 +3,20 @@
 
 #include "ui/entry_table_text.h"
 #include "ui/qt_text.h"
-#include "ui/text_collator.h"
 
 namespace quorvin {
 
 EntryTableModel::EntryTableModel(std::vector<TableColumn> columns, QObject* parent)
-    : TableModel(std::move(columns), parent) {
-    static const std::pair<const char*, Field> names[] = {
-        {"date", Field::date},
-        {"project", Field::project},
-        {"reference", Field::reference},
-        {"category", Field::category},
-        {"hours", Field::hours},
-        {"billable", Field::billable},
-        {"reconstructed", Field::reconstructed},
-        {"notes", Field::notes},
-    };
-    for (const TableColumn& column : this->columns()) {
-        Field field = Field::none;
-        for (const auto& [name, value] : names) {
-            if (column.key == QLatin1String(name)) field = value;
-        }
-        fields_.push_back(field);
-    }
-}
+    : TableModel(std::move(columns), parent),
+      fields_(fields_by_key<Field>({{"date", Field::date},
+                                    {"project", Field::project},
+                                    {"reference", Field::reference},
+                                    {"category", Field::category},
+                                    {"hours", Field::hours},
+                                    {"billable", Field::billable},
+                                    {"reconstructed", Field::reconstructed},
+                                    {"notes", Field::notes}},
+                                   Field::none)) {}
 
 std::vector<EntryRow> EntryTableModel::set_rows(std::vector<EntryRow> rows) {
     begin_rows_change();
@@ -70,17 +60,17 @@ bool EntryTableModel::source_less(int a, int b, int column) const {
     switch (fields_[static_cast<std::size_t>(column)]) {
         case Field::date:
             return x.entry_date < y.entry_date;
-        case Field::project:
-        case Field::reference:
-        case Field::category:
-        case Field::notes:
-            return user_text_collator().less(*source_sort_text(a, column), *source_sort_text(b, column));
         case Field::hours:
             return x.duration_seconds < y.duration_seconds;
         case Field::billable:
             return x.billable < y.billable;
         case Field::reconstructed:
             return x.reconstructed < y.reconstructed;
+        // Names and notes sort by source_sort_text.
+        case Field::project:
+        case Field::reference:
+        case Field::category:
+        case Field::notes:
         case Field::none:
             break;
     }

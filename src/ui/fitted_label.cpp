@@ -12,8 +12,6 @@ namespace quorvin {
 
 namespace {
 
-constexpr qreal SIZE_STEP = 0.5;  // points
-
 qreal text_width(const QFont& font, const QString& text) {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
@@ -30,16 +28,9 @@ qreal FittedLabel::room() const {
 }
 
 QFont FittedLabel::fitted_font() const {
-    QFont fitted = font();
     const qreal width = room();
-    qreal size = fitted.pointSizeF();
-    if (size <= 0) return fitted;  // a font sized in pixels is drawn as it is
-    const qreal smallest = std::min(size, smallest_point_size_);
-    while (size > smallest && text_width(fitted, text()) > width) {
-        size = std::max(smallest, size - SIZE_STEP);
-        fitted.setPointSizeF(size);
-    }
-    return fitted;
+    return fitting_font(font(), smallest_point_size_,
+                        [&](const QFont& fitted) { return text_width(fitted, text()) <= width; });
 }
 
 qreal FittedLabel::drawn_point_size() const {

@@ -1,9 +1,29 @@
 // FittedLabel: a one-line label that draws its text smaller rather than wrap or grow taller.
 #pragma once
 
+#include <algorithm>
+
+#include <QFont>
 #include <QLabel>
 
 namespace quorvin {
+
+// The largest size of `font` at which `fits(font)` holds: its own size, else one below it in half-point
+// steps, down to `smallest` (or its own size, when that is smaller), which is given when none fits. A
+// font sized in pixels is given as it is.
+template <typename Fits>
+QFont fitting_font(const QFont& font, qreal smallest, Fits fits) {
+    constexpr qreal STEP = 0.5;  // points
+    QFont fitted(font);
+    qreal size = fitted.pointSizeF();
+    if (size <= 0) return fitted;
+    smallest = std::min(size, smallest);
+    while (size > smallest && !fits(fitted)) {
+        size = std::max(smallest, size - STEP);
+        fitted.setPointSizeF(size);
+    }
+    return fitted;
+}
 
 // Its height is always one line of its own font, so a longer text (a second currency in a metric card)
 // never makes it, or what holds it, taller. When the text is wider than the label, it is drawn in the

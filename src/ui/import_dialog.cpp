@@ -18,6 +18,7 @@
 #include "ui/qt_text.h"
 #include "ui/style.h"
 #include "ui/table_view.h"
+#include "ui/text_fields.h"
 
 namespace quorvin {
 
@@ -62,17 +63,15 @@ ImportDialog::ImportDialog(QWidget* parent, TimeTrackerDB& store, ImportFile rea
                     mapping.category_field < 0 ? NO_CATEGORY : fields.value(mapping.category_field));
     fallback_project_edit = new QLineEdit;
     fallback_project_edit->setPlaceholderText(QStringLiteral("Such records are not imported"));
+    take_whole_texts({fallback_project_edit});
 
     auto* mapping_form = new QFormLayout;
     mapping_form->setHorizontalSpacing(14);
-    const auto add_row = [&](QFormLayout* form, const QString& text, QWidget* field) {
-        auto* label = new QLabel(text);
-        label_field(label, field);
-        form->addRow(label, field);
-    };
-    add_row(mapping_form, QStringLiteral("Project from"), project_field_combo);
-    add_row(mapping_form, QStringLiteral("Category from"), category_field_combo);
-    add_row(mapping_form, QStringLiteral("Project for records without one"), fallback_project_edit);
+    mapping_form->addRow(label_for(QStringLiteral("Project from"), project_field_combo), project_field_combo);
+    mapping_form->addRow(label_for(QStringLiteral("Category from"), category_field_combo),
+                         category_field_combo);
+    mapping_form->addRow(label_for(QStringLiteral("Project for records without one"), fallback_project_edit),
+                         fallback_project_edit);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(18);
@@ -96,8 +95,7 @@ ImportDialog::ImportDialog(QWidget* parent, TimeTrackerDB& store, ImportFile rea
             const int column = file.csv_mapping->columns[role];
             ChoiceList*& combo = column_combos[role];
             combo = choice_list(headings, column < 0 ? NO_COLUMN : headings.value(column + 1));
-            auto* label = new QLabel(qs(csv_role_title(static_cast<CsvRole>(role))));
-            label_field(label, combo);
+            QLabel* label = label_for(qs(csv_role_title(static_cast<CsvRole>(role))), combo);
             const int row = static_cast<int>(role % 6);
             const int pair = static_cast<int>(role / 6) * 2;
             columns->addWidget(label, row, pair);
@@ -105,9 +103,7 @@ ImportDialog::ImportDialog(QWidget* parent, TimeTrackerDB& store, ImportFile rea
             connect(combo, &QComboBox::currentTextChanged, this, [this] { apply_columns(); });
         }
         date_order_combo = choice_list(DATE_ORDERS, DATE_ORDERS.first());
-        auto* order_label = new QLabel(QStringLiteral("Dates"));
-        label_field(order_label, date_order_combo);
-        columns->addWidget(order_label, 5, 2);
+        columns->addWidget(label_for(QStringLiteral("Dates"), date_order_combo), 5, 2);
         columns->addWidget(date_order_combo, 5, 3);
         connect(date_order_combo, &QComboBox::currentTextChanged, this, [this] { apply_columns(); });
         top->addWidget(columns_box, 2);

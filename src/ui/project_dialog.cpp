@@ -30,13 +30,6 @@ constexpr int ROW_PADDING = 7;
 constexpr int LABEL_GAP = 14;
 constexpr int BUTTON_ROW_GAP = 15;
 
-// Screen readers name the field by its visible label, as sighted users do.
-QLabel* label_for(const QString& text, QWidget* field) {
-    auto* label = new QLabel(text);
-    label_field(label, field);
-    return label;
-}
-
 }  // namespace
 
 QString rate_text(double billing_rate) {

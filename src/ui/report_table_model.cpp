@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ui/qt_text.h"
-#include "ui/text_collator.h"
 
 namespace quorvin {
 
@@ -15,20 +14,16 @@ constexpr char KEY_PREFIX[] = "report-";
 }  // namespace
 
 ReportTableModel::ReportTableModel(std::vector<TableColumn> columns, QObject* parent)
-    : TableModel(std::move(columns), parent) {
-    static const std::pair<const char*, Field> names[] = {
-        {"date", Field::date},         {"project", Field::project}, {"reference", Field::reference},
-        {"category", Field::category}, {"hours", Field::hours},     {"billable", Field::billable},
-        {"amount", Field::amount},     {"notes", Field::notes},
-    };
-    for (const TableColumn& column : this->columns()) {
-        Field field = Field::none;
-        for (const auto& [name, value] : names) {
-            if (column.key == QLatin1String(name)) field = value;
-        }
-        fields_.push_back(field);
-    }
-}
+    : TableModel(std::move(columns), parent),
+      fields_(fields_by_key<Field>({{"date", Field::date},
+                                    {"project", Field::project},
+                                    {"reference", Field::reference},
+                                    {"category", Field::category},
+                                    {"hours", Field::hours},
+                                    {"billable", Field::billable},
+                                    {"amount", Field::amount},
+                                    {"notes", Field::notes}},
+                                   Field::none)) {}
 
 void ReportTableModel::change_report(const std::vector<ReportRow>* report,
                                      const std::function<void()>& change) {
@@ -80,11 +75,6 @@ bool ReportTableModel::source_less(int a, int b, int column) const {
     switch (fields_[static_cast<std::size_t>(column)]) {
         case Field::date:
             return x.date < y.date;
-        case Field::project:
-        case Field::reference:
-        case Field::category:
-        case Field::notes:
-            return user_text_collator().less(*source_sort_text(a, column), *source_sort_text(b, column));
         case Field::hours:
             return x.hours < y.hours;
         case Field::billable:
@@ -92,6 +82,11 @@ bool ReportTableModel::source_less(int a, int b, int column) const {
         case Field::amount:
             if (x.currency != y.currency) return x.currency < y.currency;
             return x.amount < y.amount;
+        // Names and notes sort by source_sort_text.
+        case Field::project:
+        case Field::reference:
+        case Field::category:
+        case Field::notes:
         case Field::none:
             break;
     }

@@ -44,15 +44,9 @@ namespace {
 // What a filter list keeps in the smallest window: room for "Non-billable" and "Category".
 constexpr int LEAST_FILTER_CHARS = 10;
 
-// The period of a report whose run accepted these date texts: the dates as the store reads them
-// (2024-W18 is 2024-04-29), and words instead of a missing bound.
-QString report_period(const std::string& from, const std::string& to) {
-    const QString first = from.empty() ? QString() : qs(parse_date(from));
-    const QString last = to.empty() ? QString() : qs(parse_date(to));
-    if (!first.isEmpty() && !last.isEmpty()) return QStringLiteral("%1 to %2").arg(first, last);
-    if (!first.isEmpty()) return QStringLiteral("From %1").arg(first);
-    if (!last.isEmpty()) return QStringLiteral("Up to %1").arg(last);
-    return QStringLiteral("All dates");
+// A date text of a run's filter as the store reads it (2024-W18 is 2024-04-29); empty for none.
+std::string run_date(const std::string& text) {
+    return text.empty() ? std::string() : parse_date(text);
 }
 
 ChoiceList* fixed_choices(const QString& accessible_name, const QStringList& choices, int width_chars) {
@@ -78,8 +72,7 @@ ReportRun read_report(TimeTrackerDB& store, const EntryFilter& filter, const QSt
     run.report = prepare_report(rows, utf8(group));
     // The same record the store's totals give for this filter, without reading the rows twice.
     run.totals = totals_of(rows);
-    run.subtitle =
-        QStringLiteral("%1 | %2 view").arg(report_period(*filter.date_from, *filter.date_to), group);
+    run.subtitle = qs(report_subtitle(run_date(*filter.date_from), run_date(*filter.date_to), utf8(group)));
     return run;
 }
 
@@ -309,11 +302,7 @@ void TimeTrackerApp::run_report(bool silent) {
         background_reads->dispose(std::move(previous));
         report_data_subtitle = std::move(run.subtitle);
         report_chart->set_report(report_data, group);
-        const TotalsRecord& totals = run.totals;
-        report_summary->setText(QStringLiteral("%1 h total | %2 h billable | %3")
-                                    .arg(qs(totals.hours.to_fixed(2, Rounding::half_even)),
-                                         qs(totals.billable_hours.to_fixed(2, Rounding::half_even)),
-                                         format_amounts(totals.amounts)));
+        report_summary->setText(qs(report_summary_text(run.totals)));
     };
     // A failed run changes nothing: the previous report stays on screen and stays the one exported.
     const auto fail = [this, silent, title](const std::exception_ptr& failure) {

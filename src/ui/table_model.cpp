@@ -35,7 +35,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= source_count()) return {};
     if (role == ROW_KEY_ROLE) return key(index.row());
     if (role == Qt::ForegroundRole) {
-        if (source_muted(source_row(index.row()))) return QColor(QLatin1String(MUTED));
+        static const QColor muted{QLatin1String(MUTED)};
+        if (source_muted(source_row(index.row()))) return muted;
         return {};
     }
     if (role != Qt::DisplayRole) return {};

@@ -1,8 +1,10 @@
 // The model behind every table of the window: columns, rows with keys, cell texts formed on demand.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -92,6 +94,22 @@ protected:
     // A kind of table changes its rows only between these two (one model reset).
     void begin_rows_change();
     void end_rows_change();
+
+    // For each column, the value paired with its key in names, or none for a key not named.
+    template <typename Field>
+    std::vector<Field> fields_by_key(std::initializer_list<std::pair<const char*, Field>> names,
+                                     Field none) const {
+        std::vector<Field> fields;
+        fields.reserve(columns_.size());
+        for (const TableColumn& column : columns_) {
+            Field field = none;
+            for (const auto& [name, value] : names) {
+                if (column.key == QLatin1String(name)) field = value;
+            }
+            fields.push_back(field);
+        }
+        return fields;
+    }
 
 private:
     int source_row(int row) const { return order_.empty() ? row : order_[static_cast<std::size_t>(row)]; }

@@ -15,19 +15,16 @@
 
 #include <stdexcept>
 
+#include "ui/fitted_label.h"
 #include "ui/style.h"
 
 namespace quorvin {
 
 QFont figure_font(const QFont& font, const QString& text, int width) {
-    QFont fitted(font);
-    if (QFontMetrics(fitted).horizontalAdvance(text) <= width || fitted.pointSizeF() <= 0) return fitted;
-    for (double points = fitted.pointSizeF() - 0.5; points >= MIN_FIGURE_POINTS; points -= 0.5) {
-        fitted.setPointSizeF(points);
-        if (QFontMetrics(fitted).horizontalAdvance(text) <= width) return fitted;
-    }
-    fitted.setPointSizeF(MIN_FIGURE_POINTS);
-    return fitted;
+    // In whole pixels, as the cell's room is counted.
+    return fitting_font(font, MIN_FIGURE_POINTS, [&](const QFont& fitted) {
+        return QFontMetrics(fitted).horizontalAdvance(text) <= width;
+    });
 }
 
 namespace {

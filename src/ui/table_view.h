@@ -15,8 +15,8 @@ class QTableView;
 namespace quorvin {
 
 // The font in which `text` fits `width` pixels: `font` itself when it fits, else the largest size
-// below it, in half-point steps, that fits, down to MIN_FIGURE_POINTS. A figure cut in the middle
-// ("1234...") reads as another figure; a smaller one does not.
+// below it, in half-point steps, that fits, down to MIN_FIGURE_POINTS (a font already smaller stays as
+// it is). A figure cut in the middle ("1234...") reads as another figure; a smaller one does not.
 inline constexpr double MIN_FIGURE_POINTS = 6.0;
 QFont figure_font(const QFont& font, const QString& text, int width);
 

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -22,6 +21,7 @@
 #include "database/validation.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
+#include "quick_actions/timer_actions.h"
 #include "ui/accessibility.h"
 #include "ui/choice_list.h"
 #include "ui/field_focus.h"
@@ -444,8 +444,7 @@ std::int64_t TimeTrackerApp::get_idle_seconds() const {
 }
 
 QString TimeTrackerApp::format_duration(std::int64_t seconds) {
-    const std::int64_t total = std::max<std::int64_t>(0, seconds);
-    return qs(fmt::format("{:02}:{:02}:{:02}", total / 3600, total % 3600 / 60, total % 60));
+    return qs(format_elapsed(seconds));
 }
 
 }  // namespace quorvin

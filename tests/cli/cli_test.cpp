@@ -407,6 +407,11 @@ TEST_F(CliWithEntries, ReportGivesTheTabsRowsAndTheApplicationsCsvByteForByte) {
   }
 }
 )");
+    // Written with -o, into a folder made for it as for the CSV.
+    const fs::path file_json = dir / "json out" / "report.json";
+    EXPECT_THAT(quorvin({"report", "--billable", "--format", "json", "-o", file_json.string()}),
+                Exits(0, fmt::format("Report saved to:\n{}\n", file_json.string())));
+    EXPECT_EQ(testing::read_file(file_json), json.out);
     EXPECT_THAT(quorvin({"report", "--from", "x"}), Fails(1, "Enter a valid date in YYYY-MM-DD format.\n"));
 }
 
@@ -422,6 +427,27 @@ TEST_F(CliWithEntries, ExportPdfWritesTheReportAsTheWindowDoes) {
         testing::run_command("pdftotext -layout " + testing::shell_quote(pdf.string()) + " -");
     EXPECT_NE(text.find("2024-05-01 to 2024-05-31 | Category view"), std::string::npos) << text;
     EXPECT_NE(text.find("Total amount: EUR 120.00, USD 135.00"), std::string::npos) << text;
+
+    // The subtitle names the dates the report was run for, as the window does: other ISO 8601 forms and
+    // the words today and yesterday are given as their dates.
+    const auto subtitle_of = [&](std::vector<std::string> args) {
+        const fs::path file = dir / "subtitle.pdf";
+        args.insert(args.begin(), {"export-pdf", "-o", file.string()});
+        EXPECT_EQ(quorvin(args).status, 0);
+        const std::string page =
+            testing::run_command("pdftotext " + testing::shell_quote(file.string()) + " -");
+        std::smatch match;
+        const std::regex subtitle(R"((All dates|From \S+|Up to \S+|\S+ to \S+) \| \w+ view)");
+        return std::regex_search(page, match, subtitle) ? match.str() : page;
+    };
+    EXPECT_EQ(subtitle_of({"--from", "2024-W18", "--to", "20240531"}),
+              "2024-04-29 to 2024-05-31 | Detailed view");
+    EXPECT_EQ(subtitle_of({"--to", "2024W223"}), "Up to 2024-05-29 | Detailed view");
+    const std::string before = local_date_of(std::chrono::system_clock::now()).value();
+    const std::string from_today = subtitle_of({"--from", "today", "--group", "date"});
+    const std::string after = local_date_of(std::chrono::system_clock::now()).value();
+    EXPECT_THAT(from_today, ::testing::AnyOf(fmt::format("From {} | Date view", before),
+                                             fmt::format("From {} | Date view", after)));
 
     EXPECT_THAT(
         quorvin({"export-pdf", "-o", (dir / "missing-file-folder" / "x.pdf").string(), "--title", "T"}),

@@ -484,6 +484,17 @@ const RejectedFile REJECTED_FILES[] = {
          EXPECT_EQ(shell(file, "PRAGMA encoding;"), "UTF-16le\n");
          return std::string(NOT_A_BACKUP);
      }},
+    {"TextEncodingKnownOnlyOnItsOwn",
+     [](const fs::path& file) {
+         // A text-encoding field SQLite does not know reads as UTF-8 in a file opened on its own, but
+         // copied into the data file, it would break the store's open connection.
+         make_data_file(file);
+         std::string bytes = read_file(file);
+         bytes.replace(56, 4, std::string("\0\0\0\x18", 4));
+         write_file(file, bytes);
+         EXPECT_EQ(shell(file, "PRAGMA encoding; PRAGMA integrity_check;"), "UTF-8\nok\n");
+         return std::string(NOT_A_BACKUP);
+     }},
     {"PathThatDoesNotExist",
      [](const fs::path&) { return std::string(NOT_READABLE) + "unable to open database file"; }},
 };

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "store_fixture.h"
@@ -169,12 +170,7 @@ TEST_F(Entries, UpdateAndDeleteRefusals) {
 // What a window showed of an entry: the row as it was read a while ago (its time stamps set back, as the
 // clock would have moved on since).
 RowVersion shown_entry(TimeTrackerDB& db, std::int64_t id) {
-    db.conn()
-        ->prepare(
-            "UPDATE time_entries SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "
-            "'2024-05-06T09:30:00+00:00' WHERE id = ?")
-        .bind_all(id)
-        .run();
+    testing::set_time_stamps_back(db.path(), "time_entries", id);
     return version_of(*db.get_entry(id));
 }
 
@@ -554,6 +550,56 @@ TEST_F(Entries, CategoriesAreExactlyDistinctInAsciiCaseFreeOrder) {
     entry(archived, "2024-05-06", "1", "Archive work");
     EXPECT_EQ(db->categories(),
               (std::vector<std::string>{"Admin", "admin", "Archive work", "Build", "zeta", "\u00c9tude"}));
+}
+
+// Batches bring the rows of query_entries in its order; their totals added batch by batch are totals_of
+// all rows; the filter is checked before any batch.
+TEST_F(Entries, ReadEntriesBringsTheQueryInBatches) {
+    const std::int64_t acme = project("Acme", "90");
+    const std::int64_t birch = project("Birch", "120.50", "EUR");
+    for (int i = 0; i < 23; ++i)
+        entry(i % 2 == 0 ? acme : birch, fmt::format("2024-05-{:02}", 1 + i % 9), fmt::format("{}.37", i),
+              "General", i % 3 != 0);
+    const EntryFilter filter{.date_from = "2024-05-02", .date_to = "2024-05-08"};
+    const std::vector<EntryRow> all = db->query_entries(filter);
+    ASSERT_GT(all.size(), 10u);
+    for (const std::size_t batch_rows : {std::size_t{1}, std::size_t{4}, std::size_t{4096}}) {
+        SCOPED_TRACE(batch_rows);
+        std::vector<std::int64_t> ids;
+        std::vector<std::size_t> sizes;
+        TotalsBuilder totals;
+        db->read_entries(
+            filter,
+            [&](std::span<EntryRow> batch) {
+                sizes.push_back(batch.size());
+                totals.add(batch);
+                for (const EntryRow& row : batch) {
+                    ids.push_back(row.id);
+                    EXPECT_EQ(row.notes, all[ids.size() - 1].notes);
+                    EXPECT_EQ(row.currency, all[ids.size() - 1].currency);
+                }
+            },
+            batch_rows);
+        std::vector<std::int64_t> expected;
+        for (const EntryRow& row : all)
+            expected.push_back(row.id);
+        EXPECT_EQ(ids, expected);
+        EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), batch_rows);
+        const TotalsRecord got = totals.finish();
+        const TotalsRecord want = totals_of(all);
+        EXPECT_EQ(got.entry_count, want.entry_count);
+        EXPECT_EQ(got.hours, want.hours);
+        EXPECT_EQ(got.billable_hours, want.billable_hours);
+        EXPECT_EQ(got.amounts, want.amounts);
+    }
+    bool called = false;
+    EXPECT_EQ(outcome([&] {
+                  db->read_entries({.date_from = "2024-05-09", .date_to = "2024-05-08"},
+                                   [&](std::span<EntryRow>) { called = true; });
+              }),
+              "ValidationError: The start date must not be after the end date.");
+    db->read_entries({.date_from = "2030-01-01"}, [&](std::span<EntryRow>) { called = true; });
+    EXPECT_FALSE(called);  // no rows, no batch
 }
 
 // The measure of how far the file has grown: deleting entries does not lower it.

@@ -186,12 +186,7 @@ TEST_F(Projects, DeleteOnlyWithoutRecordedTimeAndIdsAreReused) {
 // What a window showed of a project: the row as it was read a while ago (its time stamps set back, as
 // the clock would have moved on since).
 RowVersion shown_project(TimeTrackerDB& db, std::int64_t id) {
-    db.conn()
-        ->prepare(
-            "UPDATE projects SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "
-            "'2024-05-06T09:30:00+00:00' WHERE id = ?")
-        .bind_all(id)
-        .run();
+    testing::set_time_stamps_back(db.path(), "projects", id);
     return version_of(*db.get_project(id));
 }
 

@@ -201,9 +201,7 @@ int run(int argc, char** argv) {
             db.conn()->exec("COMMIT");
             std::cout << "released" << std::endl;
         } else if (operation == "replace-newest-entry" && argc == 4) {
-            const auto rows = db.query_entries();
-            const auto newest = *std::max_element(rows.begin(), rows.end(),
-                                                  [](const auto& a, const auto& b) { return a.id < b.id; });
+            const EntryRecord newest = newest_entry(db).value();
             db.delete_entry(newest.id);
             const auto id = db.add_entry({.project_id = newest.project_id,
                                           .entry_date = std::string(newest.entry_date),

@@ -284,6 +284,36 @@ TEST(PdfReportCellTest, RowCommandsMatchTheTextCommand) {
     }
 }
 
+// Row by row, the document is byte for byte the one built from all rows at once: no rows, a page, a page
+// and one row, and enough pages to fill more than one of the builder's chunks.
+TEST(PdfReportBuilderTest, GivesTheDocumentOfAllRowsAtOnce) {
+    const char* notes[] = {"", "Call with \"Ann\" (UK)\nfollow-up",
+                           "one two three four five six seven eight nine ten eleven",
+                           "\u00c9tude \u20ac \u4e2d"};
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{25}, std::size_t{26}, std::size_t{14000}}) {
+        SCOPED_TRACE(count);
+        std::vector<ReportRow> rows;
+        for (std::size_t i = 0; i < count; ++i) {
+            ReportRow row = make_row(i % 3 == 0 ? "Acme Corporation International Limited" : "Birch",
+                                     i % 2 == 0 ? "1.125" : "0.0002777777777777777777777777778",
+                                     i % 5 == 0 ? "EUR" : "USD", i % 2 == 0 ? "12.35" : "0.00", i % 2 == 0);
+            row.notes = notes[i % 4];
+            row.reference = i % 7 == 0 ? "PO-(17)" : "";
+            rows.push_back(std::move(row));
+        }
+        const std::string expected = _build_pdf(report_page_streams(
+            rows, "Time Report", "2024-05-01 to 2024-05-31 | Detailed view", "2024-06-01 09:30"));
+        PdfReportBuilder builder("Time Report", "2024-05-01 to 2024-05-31 | Detailed view",
+                                 "2024-06-01 09:30");
+        for (const ReportRow& row : rows)
+            builder.add(row);
+        const std::string built = builder.finish();
+        ASSERT_EQ(built.size(), expected.size());
+        EXPECT_TRUE(built == expected);
+    }
+}
+
 TEST(GenerationStampTest, IsLocalTimeToTheMinute) {
     const auto instant = std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours{23} +
                          std::chrono::minutes{59} + std::chrono::seconds{59};

@@ -237,6 +237,57 @@ INSTANTIATE_TEST_SUITE_P(
             {{"2024-05-06", "", "", false, "0.5075", "USD", "0.00", "2 entries; 0.50 billable hours"}}}),
     [](const auto& info) { return std::string(info.param.rule); });
 
+// Entry rows that come in batches give the same report as all of them at once, whatever the batch size;
+// the groups own their texts, so the batches may be gone by the end.
+TEST(ReportBuilderTest, BatchesGiveTheReportOfAllRowsAtOnce) {
+    std::vector<Entry> entries;
+    const char* projects[] = {"Acme", "Birch", "a much longer project name than fits inline"};
+    const char* currencies[] = {"USD", "EUR"};
+    for (int i = 0; i < 40; ++i) {
+        entries.push_back({.date = "2024-05-" + std::to_string(10 + i % 7),
+                           .project = projects[i % 3],
+                           .currency = currencies[i % 2],
+                           .seconds = 60 + 97 * i,
+                           .rate_cents = 1000 + i,
+                           .billable = i % 4 != 0,
+                           .category = i % 5 == 0 ? "a category of more than fifteen bytes" : "Build",
+                           .notes = "note " + std::to_string(i)});
+    }
+    const std::vector<EntryRow> all = rows_of(entries);
+    for (const char* group_by : {"Detailed", "Project", "Date", "Category"}) {
+        const std::vector<ReportRow> expected = prepare_report(all, group_by);
+        for (const std::size_t batch : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+            SCOPED_TRACE(std::string(group_by) + " in batches of " + std::to_string(batch));
+            ReportBuilder builder(group_by);
+            std::vector<ReportRow> report;
+            const auto take = [&](ReportRow&& row) { report.push_back(std::move(row)); };
+            for (std::size_t first = 0; first < all.size(); first += batch) {
+                std::vector<EntryRow> copy(
+                    all.begin() + static_cast<std::ptrdiff_t>(first),
+                    all.begin() + static_cast<std::ptrdiff_t>(std::min(first + batch, all.size())));
+                builder.add(copy, take);
+            }
+            builder.finish(take);
+            ASSERT_EQ(report.size(), expected.size());
+            for (std::size_t i = 0; i < report.size(); ++i) {
+                EXPECT_EQ(report[i].date, expected[i].date);
+                EXPECT_EQ(report[i].project, expected[i].project);
+                EXPECT_EQ(report[i].reference, expected[i].reference);
+                EXPECT_EQ(report[i].category, expected[i].category);
+                EXPECT_EQ(report[i].billable, expected[i].billable);
+                EXPECT_EQ(report[i].hours.to_string(), expected[i].hours.to_string());
+                EXPECT_EQ(report[i].currency, expected[i].currency);
+                EXPECT_EQ(report[i].amount.to_string(), expected[i].amount.to_string());
+                EXPECT_EQ(report[i].notes, expected[i].notes);
+                EXPECT_EQ(report[i].reconstructed, expected[i].reconstructed);
+                EXPECT_TRUE(report[i].seconds == expected[i].seconds);
+                EXPECT_TRUE(report[i].billable_seconds == expected[i].billable_seconds);
+            }
+        }
+    }
+    EXPECT_THROW(ReportBuilder("project"), std::invalid_argument);
+}
+
 // The whole seconds behind each row's hours, and the billable ones among them, for the charts.
 TEST(PrepareReportTest, RowsCarryTheirSecondsAndBillableSeconds) {
     const auto rows = rows_of({{.date = "2024-05-06", .seconds = 1801, .category = "Dev"},

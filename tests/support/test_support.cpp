@@ -148,4 +148,16 @@ std::string shell_quote(const std::string& text) {
 }
 #endif
 
+void set_time_stamps_back(const std::filesystem::path& data_file, const std::string& table, std::int64_t id) {
+    const std::string sql = "UPDATE " + table +
+                            " SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "
+                            "'2024-05-06T09:30:00+00:00' WHERE id = " +
+                            std::to_string(id);
+    int status = 0;
+    const std::string output =
+        run_command("sqlite3 " + shell_quote(data_file.string()) + " " + shell_quote(sql) + " 2>&1", &status);
+    if (status != 0 || !output.empty())
+        throw std::runtime_error("setting time stamps back failed: " + output);
+}
+
 }  // namespace quorvin::testing

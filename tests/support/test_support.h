@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders and environment variables that restore themselves.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -53,5 +54,11 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 std::string run_command(const std::string& command, int* status = nullptr);
 // Quotes a text for use as one argument of a POSIX shell command.
 std::string shell_quote(const std::string& text);
+
+// Sets the time stamps of the row with this id in `table` (time_entries, projects) back, as for a row
+// that a window read a while ago: created at 2024-05-06T09:00:00+00:00 and last changed at 09:30:00. A
+// test runs within the second that time stamps count in, where a row made or changed in the same second
+// would look the same. The sqlite3 shell writes them, as another program would.
+void set_time_stamps_back(const std::filesystem::path& data_file, const std::string& table, std::int64_t id);
 
 }  // namespace quorvin::testing

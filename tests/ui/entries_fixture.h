@@ -77,12 +77,9 @@ protected:
                     shell_quote(statement));
     }
 
-    // Sets the entry's time stamps back, as for an entry made a while before: a test runs within the
-    // second that time stamps count in, and another entry made in the same second would look the same.
+    // Sets the entry's time stamps back, as for an entry made a while before.
     void made_a_while_ago(std::int64_t entry_id) const {
-        sql("UPDATE time_entries SET created_at = '2024-05-06T09:00:00+00:00', "
-            "updated_at = '2024-05-06T09:00:00+00:00' WHERE id = " +
-            std::to_string(entry_id));
+        set_time_stamps_back(store.db.path(), "time_entries", entry_id);
     }
 
     // Another window, a separate process, replaces the newest entry, this one (deletes it and adds one

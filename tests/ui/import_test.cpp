@@ -126,6 +126,20 @@ TEST_F(WindowImport, APreviewShowsTheFileAndTheImportAddsItsEntries) {
     EXPECT_EQ(app->projects_tree->row_count(), 4);
 }
 
+// A pasted name of the project for records without one reaches the store whole, beyond the 32767
+// characters where a line field would cut it.
+TEST_F(WindowImport, APastedProjectForRecordsWithoutOneArrivesWhole) {
+    const QString long_name(40000, QLatin1Char('n'));
+    run_import(TIMEWARRIOR, [&](ImportDialog& dialog) {
+        dialog.fallback_project_edit->insert(long_name);
+        emit dialog.fallback_project_edit->editingFinished();
+        return accept(dialog);
+    });
+    EXPECT_EQ(shell("SELECT length(p.name) FROM time_entries AS e JOIN projects AS p ON p.id = e.project_id "
+                    "WHERE e.duration_seconds = 1200"),
+              "40000\n");
+}
+
 TEST_F(WindowImport, ASecondImportOfTheSameFileHasNothingToAdd) {
     run_import(TIMEWARRIOR, accept);
     const std::string before = dump();

@@ -508,9 +508,7 @@ TEST_F(ProjectsTab, ActionsOnAProjectThatAnotherWindowReplacedOrChangedAreRefuse
         for (const bool replaced : {true, false}) {
             SCOPED_TRACE(::testing::Message() << titles[action] << (replaced ? ", replaced" : ", changed"));
             const std::int64_t id = store.add_project("Shown here");
-            // Made a while ago: a test runs within the second that time stamps count in.
-            sql("UPDATE projects SET created_at = '2024-05-06T09:00:00+00:00', "
-                "updated_at = '2024-05-06T09:00:00+00:00'");
+            testing::set_time_stamps_back(store.db.path(), "projects", id);
             auto app = open();
             select(*app, id);
             const std::string id_text = std::to_string(id);

@@ -27,6 +27,7 @@
 #include "paths/paths.h"
 #include "quick_actions/quick_start.h"
 #include "support/scripted_dialogs.h"
+#include "support/store_child.h"
 #include "support/test_store.h"
 #include "ui/choice_list.h"
 #include "ui/qt_text.h"
@@ -37,6 +38,7 @@ namespace quorvin {
 namespace {
 
 using testing::DialogCall;
+using testing::run_store_child;
 using testing::ScriptedDialogs;
 using testing::TestStore;
 
@@ -103,16 +105,6 @@ protected:
             app->status_icon->set_tray(std::unique_ptr<TrayIcon>(fake));
         }
         return app;
-    }
-
-    // Runs the store helper as a separate process on the same data file: what a quick action does.
-    std::string child(const std::vector<std::string>& arguments) {
-        std::string command = testing::shell_quote(STORE_CHILD) + " " +
-                              testing::shell_quote((store.dir / "data.db").string()) + " 0";
-        for (const std::string& argument : arguments)
-            command += " " + testing::shell_quote(argument);
-        const std::string output = testing::run_command(command);
-        return output.substr(0, output.find('\n'));
     }
 
     TestStore store;
@@ -467,6 +459,8 @@ TEST_F(IdleQuestion, DiscardEndsTheEntryAtTheLastInputAsWhenTheQuestionOpened) {
     // The entries and the Overview show it at once; the next tick has nothing left to reload.
     EXPECT_EQ(app->recent_tree->model()->rows().size(), 1u);
     app->entry_summary->setText("unchanged");
+    // The seven minutes may have crossed midnight, which rolls the date views over, reloading them.
+    app->tick_watch.day = app->today();
     app->_tick();
     EXPECT_EQ(app->entry_summary->text(), "unchanged");
 }
@@ -502,9 +496,9 @@ TEST_F(IdleQuestion, AnswerForATimerThatIsGoneSavesNothing) {
         dialogs.calls.clear();
         dialogs.on_call = [&](const DialogCall& call) {
             if (call.kind != "choice") return;
-            ASSERT_EQ(child({"stop"}).rfind("entry ", 0), 0u);
+            ASSERT_EQ(run_store_child(store.db.path(), {"stop"}).rfind("entry ", 0), 0u);
             if (restarted) {
-                ASSERT_EQ(child({"start", std::to_string(project)}), "started");
+                ASSERT_EQ(run_store_child(store.db.path(), {"start", std::to_string(project)}), "started");
             }
         };
         dialogs.choice_answers = {1};
@@ -559,7 +553,8 @@ TEST_F(RunningTimer, ViewsFollowAQuickStartAndStopInAnotherProcess) {
     app->settings_rate_edit->setText("99");  // typed, not saved
     app->set_status("Timer saved as entry 1");
 
-    ASSERT_EQ(child({"start", std::to_string(beta), "Legal review", "Working on: /tmp/deed.odt", "0"}),
+    ASSERT_EQ(run_store_child(store.db.path(), {"start", std::to_string(beta), "Legal review",
+                                                "Working on: /tmp/deed.odt", "0"}),
               "started");
     app->_tick();
     EXPECT_EQ(app->status_text(), "Timer running");
@@ -569,7 +564,7 @@ TEST_F(RunningTimer, ViewsFollowAQuickStartAndStopInAnotherProcess) {
     EXPECT_FALSE(app->timer_billable->isChecked());
     EXPECT_EQ(app->settings_rate_edit->text(), "99");
 
-    const std::string stopped = child({"stop"});
+    const std::string stopped = run_store_child(store.db.path(), {"stop"});
     ASSERT_EQ(stopped.rfind("entry ", 0), 0u) << stopped;
     app->_tick();
     EXPECT_EQ(app->status_text(), "Ready");

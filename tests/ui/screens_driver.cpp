@@ -50,11 +50,15 @@ int main(int argc, char** argv) {
     const QSize size(std::atoi(argv[3]), std::atoi(argv[4]));
     quorvin::TimeTrackerDB db(argv[1]);
     auto* app = new quorvin::TimeTrackerApp(db);
-    const bool dialog = view.rfind("entry-", 0) == 0 || view == "import";
+    const bool entry_dialog = view.starts_with("entry-");
+    const bool dialog = entry_dialog || view == "import";
     app->resize(dialog ? QSize(1180, 790) : size);
-    const std::map<std::string, int, std::less<>> tabs{
-        {"projects", 2}, {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
-    if (view.rfind("chart-", 0) == 0) {
+    // The tab to show: the entry dialog's is Time entries; views not named here keep the window's own.
+    const std::map<std::string, int, std::less<>> tabs{{"entries", 1}, {"entries-busy", 1}, {"projects", 2},
+                                                       {"reports", 3}, {"reports-busy", 3}, {"settings", 4}};
+    int shown_tab = entry_dialog ? 1 : -1;
+    if (const auto tab = tabs.find(view); tab != tabs.end()) shown_tab = tab->second;
+    if (view.starts_with("chart-")) {
         QString grouping = QString::fromStdString(view.substr(6));
         grouping[0] = grouping[0].toUpper();
         if (const char* from = std::getenv("FROM")) app->report_from_edit->setText(from);
@@ -63,11 +67,10 @@ int main(int argc, char** argv) {
         app->notebook->setCurrentWidget(app->reports_page);
         app->run_report();
         app->chart_button->click();
-    } else if (const auto tab = tabs.find(view); tab != tabs.end()) {
-        app->notebook->setCurrentIndex(tab->second);
-    } else if (view != "overview" && view != "status-menu" && view != "idle" && view != "import" &&
-               !view.starts_with("focus-")) {
-        app->notebook->setCurrentIndex(1);
+    } else if (shown_tab >= 0) {
+        app->notebook->setCurrentIndex(shown_tab);
+    }
+    if (shown_tab == 1) {
         // The Week view as after start, its second row selected.
         const auto& rows = app->entries_tree->model()->rows();
         if (rows.size() > 1) app->entries_tree->select_key(rows[1].key);

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "support/scripted_dialogs.h"
+#include "support/store_child.h"
 #include "support/test_store.h"
 #include "ui/choice_list.h"
 #include "ui/style.h"
@@ -28,6 +29,7 @@ namespace quorvin {
 namespace {
 
 using testing::DialogCall;
+using testing::run_store_child;
 using testing::ScriptedDialogs;
 using testing::TestStore;
 
@@ -55,14 +57,6 @@ protected:
             return idle_seconds;
         };
         return app;
-    }
-
-    // Runs the store helper as a separate process on the same data file.
-    std::string child(const std::string& arguments) {
-        const std::string output =
-            testing::run_command(testing::shell_quote(STORE_CHILD) + " " +
-                                 testing::shell_quote((store.dir / "data.db").string()) + " 0 " + arguments);
-        return output.substr(0, output.find('\n'));
     }
 
     // Stores a setting as given, bypassing the settings check (or removes it, with nullopt).
@@ -401,7 +395,7 @@ TEST_F(TimerBar, FollowsATimerStartedByAnotherProcess) {
     app->timer_notes->setText("my notes");
     EXPECT_EQ(app->timer_project_combo->text(), "Acme  [A-1]");
 
-    ASSERT_EQ(child("start " + std::to_string(beta)), "started");
+    ASSERT_EQ(run_store_child(store.db.path(), {"start", std::to_string(beta)}), "started");
     app->_tick();
     EXPECT_EQ(app->timer_project_combo->text(), "Beta  [B-2]");
     EXPECT_EQ(app->timer_button->text(), "Stop && save");
@@ -436,7 +430,7 @@ TEST_F(TimerBar, ButtonActsOnTheStoreNotOnItsText) {
     auto app = open();
 
     // "Start timer" pressed while another process's timer runs stops and saves that timer.
-    ASSERT_EQ(child("start " + std::to_string(acme)), "started");
+    ASSERT_EQ(run_store_child(store.db.path(), {"start", std::to_string(acme)}), "started");
     ASSERT_EQ(app->timer_button->text(), "Start timer");
     app->timer_button->click();
     EXPECT_FALSE(store.db.active_timer());
@@ -449,7 +443,7 @@ TEST_F(TimerBar, ButtonActsOnTheStoreNotOnItsText) {
     app->timer_button->click();
     app->_tick();
     ASSERT_EQ(app->timer_button->text(), "Stop && save");
-    const std::string stopped = child("stop");
+    const std::string stopped = run_store_child(store.db.path(), {"stop"});
     ASSERT_EQ(stopped.rfind("entry ", 0), 0u) << stopped;
     app->timer_button->click();
     const std::optional<TimerRecord> timer = store.db.active_timer();
