@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #include "support/test_support.h"
 
+#include "support/child_process.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -154,8 +156,7 @@ void set_time_stamps_back(const std::filesystem::path& data_file, const std::str
                             "'2024-05-06T09:30:00+00:00' WHERE id = " +
                             std::to_string(id);
     int status = 0;
-    const std::string output =
-        run_command("sqlite3 " + shell_quote(data_file.string()) + " " + shell_quote(sql) + " 2>&1", &status);
+    const std::string output = sqlite3_shell(data_file, sql, &status);
     if (status != 0 || !output.empty())
         throw std::runtime_error("setting time stamps back failed: " + output);
 }
