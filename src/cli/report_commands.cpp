@@ -9,7 +9,6 @@
 #include "exports/output_file.h"
 #include "exports/pdf_report.h"
 #include "exports/report.h"
-#include "platform/replacement_file.h"
 #include "platform/text_encoding.h"
 
 namespace quorvin::cli {
@@ -138,11 +137,7 @@ int run_report(Context& context, const ParsedArguments& args) {
     }
     // As the CSV and PDF files are written: into missing folders, and in the place of an old file only
     // once complete.
-    const std::filesystem::path path = path_from_utf8(*file);
-    create_parent_folders(path);
-    ReplacementFile out(path);
-    out.write(text.str());
-    out.commit();
+    write_output_file(path_from_utf8(*file), text.str());
     context.out << "Report saved to:\n" << *file << '\n';
     return 0;
 }
