@@ -28,35 +28,12 @@
 #include "ui/dialogs.h"
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
+#include "window_support.h"
 
 namespace quorvin::bench {
 namespace {
 
 constexpr int TICK_MS = 5;
-
-class NoDialogs final : public Dialogs {
-public:
-    void information(QWidget*, const QString&, const QString& text) override { fail(text); }
-    void warning(QWidget*, const QString&, const QString& text) override { fail(text); }
-    void error(QWidget*, const QString&, const QString& text) override { fail(text); }
-    bool ask_yes_no(QWidget*, const QString&, const QString& text, const QuestionOptions&) override {
-        fail(text);
-    }
-    int choose(QWidget*, const QString&, const QString& text, const QStringList&, int, int) override {
-        fail(text);
-    }
-    std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
-        fail("open file");
-    }
-    std::optional<QString> save_file(QWidget*, const QString&, const FileDialogOptions&) override {
-        fail("save file");
-    }
-
-private:
-    [[noreturn]] static void fail(const QString& text) {
-        throw std::runtime_error("unexpected box during the benchmark: " + text.toStdString());
-    }
-};
 
 struct Blocks {
     double longest_cpu_ms = 0;
@@ -83,7 +60,7 @@ Blocks watch(TimeTrackerApp& app, Start&& start) {
         blocks.longest_cpu_ms = std::max(blocks.longest_cpu_ms, now_cpu - last_cpu);
         last_wall = now_wall;
         last_cpu = now_cpu;
-        if (app.background_reads->idle() && app.background_reads->settled()) loop.quit();
+        if (app.background_reads->settled()) loop.quit();
     });
     ticker.start();
     QTimer::singleShot(0, [&] {

@@ -36,6 +36,7 @@
 #include "ui/choice_list.h"
 #include "ui/report_chart.h"
 #include "ui/time_tracker_app.h"
+#include "window_support.h"
 
 namespace quorvin {
 namespace {
@@ -81,12 +82,7 @@ public:
         db = std::make_unique<TimeTrackerDB>(folder_ / "data.db");
         bench::fill(*db, ENTRIES);
         app = std::make_unique<TimeTrackerApp>(*db, dialogs);
-        // Runs are read at once, as below the size where they go to the reading thread, so that an
-        // iteration measures the run and not only its hand-over to that thread.
-        app->background_reads->release();  // the window holds them until it is first shown
-        while (!app->background_reads->idle())
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        app->background_reads->set_entry_threshold(std::numeric_limits<std::int64_t>::max());
+        bench::read_at_once(*app);
         app->report_from_edit->setText("");
         app->report_to_edit->setText("");
         app->notebook->setCurrentWidget(app->reports_page);

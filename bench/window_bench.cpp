@@ -42,39 +42,13 @@
 #include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
 #include "ui/week_chart.h"
+#include "window_support.h"
 
 namespace quorvin {
 namespace {
 
 constexpr int ENTRIES = 100000;
 constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
-
-// Boxes would block a benchmark; none is expected, so any one is counted as a failure.
-class NoDialogs final : public Dialogs {
-public:
-    void information(QWidget*, const QString&, const QString&) override { fail(); }
-    void warning(QWidget*, const QString&, const QString&) override { fail(); }
-    void error(QWidget*, const QString&, const QString&) override { fail(); }
-    bool ask_yes_no(QWidget*, const QString&, const QString&, const QuestionOptions&) override {
-        fail();
-        return false;
-    }
-    int choose(QWidget*, const QString&, const QString&, const QStringList&, int, int) override {
-        fail();
-        return -1;
-    }
-    std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
-        fail();
-        return std::nullopt;
-    }
-    std::optional<QString> save_file(QWidget*, const QString&, const FileDialogOptions&) override {
-        fail();
-        return std::nullopt;
-    }
-
-private:
-    [[noreturn]] static void fail() { throw std::runtime_error("unexpected box during the benchmark"); }
-};
 
 // Ten years of entries ending today, so the Week view and the current month have rows.
 std::chrono::sys_days local_today() {
@@ -116,17 +90,7 @@ Data& data() {
     return instance;
 }
 
-NoDialogs no_dialogs;
-
-// A window whose reads are made at once, as below the size where they go to the reading thread, so
-// that an iteration measures the reads and not only their hand-over to that thread. The reads the
-// constructor handed over are waited for first.
-void read_at_once(TimeTrackerApp& app) {
-    app.background_reads->release();  // the window holds them until it is first shown
-    while (!app.background_reads->idle())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    app.background_reads->set_entry_threshold(std::numeric_limits<std::int64_t>::max());
-}
+bench::NoDialogs no_dialogs;
 
 using Clock = std::chrono::steady_clock;
 
@@ -152,7 +116,7 @@ double week_query_seconds = 0;
 void settle(TimeTrackerApp& app) {
     for (;;) {
         QApplication::processEvents();
-        if (app.background_reads->idle() && app.background_reads->settled()) break;
+        if (app.background_reads->settled()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     QApplication::processEvents();
@@ -324,7 +288,7 @@ BENCHMARK(RefreshAll)->Unit(benchmark::kMillisecond);
 // As the user sees it: the window shown on the Overview, and each refresh laid out and painted.
 void RefreshAllShown(benchmark::State& state) {
     TimeTrackerApp app(data().db(), no_dialogs);
-    read_at_once(app);
+    bench::read_at_once(app);
     app.show();
     QApplication::processEvents();
     for (auto _ : state) {

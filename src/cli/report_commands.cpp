@@ -9,7 +9,6 @@
 #include "exports/output_file.h"
 #include "exports/pdf_report.h"
 #include "exports/report.h"
-#include "platform/replacement_file.h"
 #include "platform/text_encoding.h"
 
 namespace quorvin::cli {
@@ -24,7 +23,6 @@ std::string grouping(const ParsedArguments& args) {
 }
 
 struct Report {
-    std::vector<EntryRow> entries;
     std::vector<ReportRow> rows;
     TotalsRecord totals;
     EntryFilter filter;
@@ -36,9 +34,17 @@ Report make_report(Context& context, const ParsedArguments& args) {
     Report report;
     report.filter = entry_filter(db, args);
     report.group = grouping(args);
-    report.entries = db.query_entries(report.filter);
-    report.rows = prepare_report(report.entries, report.group);
-    report.totals = totals_of(report.entries);
+    // The entry rows come in batches that are gone once their report rows and sums are made, so that
+    // only the report is held (the grouping's names were checked with the arguments).
+    ReportBuilder builder(report.group);
+    TotalsBuilder sums;
+    const ReportBuilder::Take take = [&](ReportRow&& row) { report.rows.push_back(std::move(row)); };
+    db.read_entries(report.filter, [&](std::span<EntryRow> batch) {
+        builder.add(batch, take);
+        sums.add(batch);
+    });
+    builder.finish(take);
+    report.totals = sums.finish();
     return report;
 }
 
@@ -138,11 +144,7 @@ int run_report(Context& context, const ParsedArguments& args) {
     }
     // As the CSV and PDF files are written: into missing folders, and in the place of an old file only
     // once complete.
-    const std::filesystem::path path = path_from_utf8(*file);
-    create_parent_folders(path);
-    ReplacementFile out(path);
-    out.write(text.str());
-    out.commit();
+    write_output_file(path_from_utf8(*file), text.str());
     context.out << "Report saved to:\n" << *file << '\n';
     return 0;
 }

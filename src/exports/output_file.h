@@ -1,12 +1,18 @@
-// Export files: the folders that hold them. The files themselves are ReplacementFiles.
+// Export files: the folders that hold them, and files written whole. The files themselves are
+// ReplacementFiles.
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace quorvin {
 
 // Creates the folder that is to hold `path`, with all missing parents; an existing folder is fine.
 // Throws std::filesystem::filesystem_error.
 void create_parent_folders(const std::filesystem::path& path);
+
+// Writes `bytes` as the file at `path`, in missing folders, and in the place of an old file only once
+// complete. Throws std::filesystem::filesystem_error.
+void write_output_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace quorvin

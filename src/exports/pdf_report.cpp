@@ -12,7 +12,6 @@
 #include "exports/output_file.h"
 #include "exports/pdf_writer.h"
 #include "exports/utf8.h"
-#include "platform/replacement_file.h"
 
 namespace quorvin {
 namespace {
@@ -328,10 +327,7 @@ std::string PdfReportBuilder::finish() {
 
 std::filesystem::path PdfReportBuilder::write(const std::filesystem::path& path) {
     create_parent_folders(path);
-    const std::string document = finish();
-    ReplacementFile file(path);
-    file.write(document);
-    file.commit();
+    write_output_file(path, finish());
     return path;
 }
 
@@ -360,11 +356,7 @@ std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<co
         layout.write_page(page, stream);
         pdf.add_page(stream);
     }
-    const std::string document = std::move(pdf).finish();
-
-    ReplacementFile file(path);
-    file.write(document);
-    file.commit();
+    write_output_file(path, std::move(pdf).finish());
     return path;
 }
 

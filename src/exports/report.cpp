@@ -200,15 +200,15 @@ struct ReportBuilder::Groups {
 };
 
 ReportBuilder::ReportBuilder(std::string_view group_by) {
+    // Detailed rows are taken as they come; every other grouping gathers its groups first.
     const Grouping grouping = parse_grouping(group_by);
-    detailed_ = grouping == Grouping::detailed;
-    if (!detailed_) groups_ = std::make_unique<Groups>(Groups{grouping, {}, {}});
+    if (grouping != Grouping::detailed) groups_ = std::make_unique<Groups>(Groups{grouping, {}, {}});
 }
 
 ReportBuilder::~ReportBuilder() = default;
 
 void ReportBuilder::add(std::span<const EntryRow> rows, const Take& take) {
-    if (detailed_) {
+    if (!groups_) {
         for (const EntryRow& row : rows)
             take(detailed_row(row));
         return;

@@ -71,8 +71,7 @@ public:
 
 private:
     struct Groups;
-    bool detailed_ = true;
-    std::unique_ptr<Groups> groups_;
+    std::unique_ptr<Groups> groups_;  // none for the detailed grouping, whose rows are taken as they come
 };
 
 // Turns entry rows (in query order) into report rows. group_by is "Detailed", "Project", "Date" or

@@ -110,7 +110,7 @@ ImportPlan plan_import(const ImportFile& file, const ImportMapping& mapping, Tim
             continue;
         }
         const auto [found, inserted] =
-            project_index.try_emplace({ascii_folded(name), ascii_folded(reference)}, plan.projects.size());
+            project_index.try_emplace({ascii_lower(name), ascii_lower(reference)}, plan.projects.size());
         if (inserted) {
             PlannedProject& project = plan.projects.emplace_back();
             project.name = name;

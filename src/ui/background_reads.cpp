@@ -46,8 +46,9 @@ bool BackgroundReads::wanted(TimeTrackerDB& store) const {
 }
 
 bool BackgroundReads::settled() {
+    if (!idle()) return false;
     std::lock_guard lock(mutex_);
-    return !queued_[0] && !queued_[1] && !running_ && disposals_.empty() && !disposing_;
+    return !queued_[0] && !queued_[1] && !running_ && disposals_.empty() && !releasing_;
 }
 
 void BackgroundReads::start_thread() {
@@ -136,13 +137,13 @@ void BackgroundReads::run_thread() {
         if (!has_job()) {
             std::function<void()> disposal = std::move(disposals_.front());
             disposals_.pop_front();
-            disposing_ = true;
+            releasing_ = true;
             lock.unlock();
             disposal();
             disposal = nullptr;
             platform::release_free_memory();
             lock.lock();
-            disposing_ = false;
+            releasing_ = false;
             continue;
         }
         std::shared_ptr<Job> job = queued_[0] ? std::move(queued_[0]) : std::move(queued_[1]);
@@ -160,8 +161,6 @@ void BackgroundReads::run_thread() {
         if (store) store->conn()->interrupt_when(&job->cancelled);
         Completion completion = job->work(store.get(), open_error);
         if (store) store->conn()->interrupt_when(nullptr);
-        // What the read needed on the way (all entry rows of a report, say) is free again by now.
-        platform::release_free_memory();
 
         lock.lock();
         running_.reset();
@@ -172,24 +171,26 @@ void BackgroundReads::run_thread() {
             connected_ = false;
             quiet_.notify_all();
         }
-        if (job->cancelled) {
-            lock.unlock();
-            completion = nullptr;  // a replaced result is freed here, not on the window's thread
-            job.reset();
-            lock.lock();
-            continue;
-        }
+        releasing_ = true;
         lock.unlock();
-        QMetaObject::invokeMethod(
-            this,
-            [this, kind = job->kind, generation = job->generation,
-             completion = std::move(completion)]() mutable {
-                // A result that came too late is freed on the thread, like a replaced one.
-                if (!deliver(kind, generation, completion)) add_disposal(std::move(completion));
-            },
-            Qt::QueuedConnection);
+        if (job->cancelled) {
+            completion = nullptr;  // a replaced result is freed here, not on the window's thread
+        } else {
+            QMetaObject::invokeMethod(
+                this,
+                [this, kind = job->kind, generation = job->generation,
+                 completion = std::move(completion)]() mutable {
+                    // A result that came too late is freed on the thread, like a replaced one.
+                    if (!deliver(kind, generation, completion)) add_disposal(std::move(completion));
+                },
+                Qt::QueuedConnection);
+        }
         job.reset();
+        // What the read needed on the way (all entry rows of a report, say) is free by now; it is given
+        // back once the result is on its way, so that the window does not wait for that.
+        platform::release_free_memory();
         lock.lock();
+        releasing_ = false;
     }
     lock.unlock();
     store.reset();

@@ -78,7 +78,7 @@ public:
     // Requested and not yet handed over.
     bool busy(Kind kind) const { return pending_[index(kind)] != 0; }
     bool idle() const { return !busy(Kind::entries) && !busy(Kind::report); }
-    // Nothing to read and nothing left to free on the thread (for measuring memory).
+    // Idle, and nothing left to read, free or give back on the thread (for measuring memory).
     bool settled();
     // Requests are kept on the thread's queue, unread, until release(): the window holds them while it
     // is built and painted for the first time, so that reading does not compete with showing it.
@@ -142,7 +142,7 @@ private:
     std::shared_ptr<Job> running_;
     std::deque<std::function<void()>> disposals_;
     bool thread_held_ = false;
-    bool disposing_ = false;
+    bool releasing_ = false;  // the thread frees a result or gives memory back
     bool connected_ = false;
     bool stopping_ = false;
     std::thread thread_;

@@ -153,10 +153,8 @@ void TimeTrackerApp::_build_entries() {
         connect(field, &DateField::changed_by_user, this, [this] { entry_custom_radio->setChecked(true); });
         bind_return(field, [this] { refresh_entries(); });
     }
-    auto* from_label = new QLabel(QStringLiteral("From"));
-    label_field(from_label, entry_from_edit);
-    auto* to_label = new QLabel(QStringLiteral("To"));
-    label_field(to_label, entry_to_edit);
+    QLabel* from_label = label_for(QStringLiteral("From"), entry_from_edit);
+    QLabel* to_label = label_for(QStringLiteral("To"), entry_to_edit);
     toolbar->addSpacing(8);
     toolbar->addWidget(from_label);
     toolbar->addSpacing(4);

@@ -27,7 +27,6 @@
 #include <QValueAxis>
 
 #include "exports/output_file.h"
-#include "platform/replacement_file.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
 
@@ -264,10 +263,7 @@ void ReportChart::save(const std::filesystem::path& path) const {
     }
     buffer.close();
 
-    create_parent_folders(path);
-    ReplacementFile file(path);
-    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    file.commit();
+    write_output_file(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace quorvin

@@ -155,10 +155,8 @@ void TimeTrackerApp::_build_reports() {
     filters->setSpacing(0);
     report_from_edit = make_date_filter_field(QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
     report_to_edit = make_date_filter_field(today.toString(Qt::ISODate));
-    auto* from_label = new QLabel(QStringLiteral("From"));
-    label_field(from_label, report_from_edit);
-    auto* to_label = new QLabel(QStringLiteral("To"));
-    label_field(to_label, report_to_edit);
+    QLabel* from_label = label_for(QStringLiteral("From"), report_from_edit);
+    QLabel* to_label = label_for(QStringLiteral("To"), report_to_edit);
     for (DateField* field : {report_from_edit, report_to_edit})
         bind_return(field, [this] { run_report(false); });
     // Every preset runs the report at once, as the button would.

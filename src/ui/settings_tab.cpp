@@ -107,9 +107,7 @@ void TimeTrackerApp::_build_settings() {
     };
     int row = 0;
     for (const auto& [text, field] : rows) {
-        auto* label = new QLabel(text);
-        label_field(label, field);
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(label_for(text, field), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(field, row, 1);
         ++row;
     }
