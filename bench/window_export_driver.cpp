@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include <QApplication>
@@ -29,7 +28,7 @@ namespace {
 using namespace quorvin;
 
 // The save dialog gives the output file; the box that tells where it went is expected, any other fails.
-class ExportDialogs final : public Dialogs {
+class ExportDialogs final : public bench::NoDialogs {
 public:
     explicit ExportDialogs(QString path) : path_(std::move(path)) {}
     int saved = 0;
@@ -38,25 +37,11 @@ public:
         if (title != QLatin1String("Report exported")) fail(text);
         ++saved;
     }
-    void warning(QWidget*, const QString&, const QString& text) override { fail(text); }
-    void error(QWidget*, const QString&, const QString& text) override { fail(text); }
-    bool ask_yes_no(QWidget*, const QString&, const QString& text, const QuestionOptions&) override {
-        fail(text);
-    }
-    int choose(QWidget*, const QString&, const QString& text, const QStringList&, int, int) override {
-        fail(text);
-    }
-    std::optional<QString> open_file(QWidget*, const QString&, const FileDialogOptions&) override {
-        fail("open file");
-    }
     std::optional<QString> save_file(QWidget*, const QString&, const FileDialogOptions&) override {
         return path_;
     }
 
 private:
-    [[noreturn]] static void fail(const QString& text) {
-        throw std::runtime_error("unexpected box: " + text.toStdString());
-    }
     QString path_;
 };
 
