@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/chrono.h>
@@ -422,14 +424,36 @@ void TimeTrackerDB::validate_database(const fs::path& path) {
     const Candidate candidate(resolved(path));
 }
 
+namespace {
+
+// Copies the bytes of `file` into `out` and closes it, also when it fails (with the error that
+// stopped it, as a filesystem_error).
+void copy_and_close(const fs::path& file, std::FILE* out, const fs::path& out_path) {
+    std::error_code error;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) error = std::make_error_code(std::errc::io_error);
+    std::vector<char> buffer(1 << 16);
+    while (!error && in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (count > 0 && std::fwrite(buffer.data(), 1, count, out) != count)
+            error = std::error_code(errno, std::generic_category());
+    }
+    if (!error && in.bad()) error = std::make_error_code(std::errc::io_error);
+    if (std::fclose(out) != 0 && !error) error = std::error_code(errno, std::generic_category());
+    if (error) throw fs::filesystem_error("cannot copy file", file, out_path, error);
+}
+
+}  // namespace
+
 void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welcome) {
     const fs::path data_file = resolved(path_);
     auto [temporary, stream] = create_temporary_file(
         data_file.parent_path(), utf8_file_name(data_file) + std::string(BACKUP_TEMPORARY));
-    std::fclose(stream);
     try {
         if (restore_hooks::before_step) restore_hooks::before_step("backup");
         if (readers_welcome) {
+            std::fclose(std::exchange(stream, nullptr));
             {
                 // A connection of its own, since the store's connection holds the write lock: it reads
                 // what was last committed, and nothing can be committed while the lock is held.
@@ -444,12 +468,15 @@ void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welc
             mark_for_rollback_journal(temporary);
         } else {
             // A data file without the log, locked against readers as well: the file itself holds exactly
-            // what was committed, and is copied as it is.
-            fs::copy_file(data_file, temporary, fs::copy_options::overwrite_existing);
+            // what was committed, and is copied as it is, through the stream that made the temporary file
+            // (std::filesystem::copy_file cannot copy over it on Windows: MinGW's takes any two files there
+            // for one and refuses with "File exists").
+            copy_and_close(data_file, std::exchange(stream, nullptr), temporary);
         }
         platform::flush_to_disk(temporary);
         move_into_place(temporary, destination);
     } catch (...) {
+        if (stream != nullptr) std::fclose(stream);
         remove_file_at(temporary);
         throw;
     }
