@@ -8,6 +8,16 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include "platform/platform.h"
 
 namespace quorvin {
@@ -57,6 +67,26 @@ fs::file_status entry_status(const fs::path& path) {
     return fs::symlink_status(path, ignored);
 }
 
+// A device or a pipe (NUL or COM1 on Windows, /dev/null on Linux): nothing to replace, only to write to.
+// Windows' devices are names in every folder that std::filesystem does not see as files at all.
+bool is_device(const fs::path& path, const fs::file_status& status) {
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status) &&
+        !fs::is_symlink(status))
+        return true;
+#ifdef _WIN32
+    if (fs::exists(status)) return false;
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
 void flush_folder(const fs::path& path) {
     try {
         platform::flush_to_disk(folder_of(path));
@@ -93,8 +123,7 @@ bool is_temporary_file_name(std::string_view file_name, std::string_view name) {
 ReplacementFile::ReplacementFile(fs::path target) : target_(std::move(target)) {
     const fs::file_status status = entry_status(target_);
     if (fs::is_directory(status)) fail("cannot open file for writing", EISDIR);
-    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) {
-        // A device or a pipe: there is nothing to replace, only to write to.
+    if (is_device(target_, status)) {
         in_place_ = true;
         path_ = target_;
 #ifdef _WIN32

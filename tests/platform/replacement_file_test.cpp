@@ -64,6 +64,8 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissionsOnlyWhenCommitted) {
     const fs::path target = dir / "report.csv";
     write_file(target, "old");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    // As the system keeps them: Windows has only the read-only attribute, shown as all write bits or none.
+    const fs::perms permissions = fs::status(target).permissions();
     {
         ReplacementFile file(target);
         file.write("new ");
@@ -73,7 +75,7 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissionsOnlyWhenCommitted) {
         file.commit();
     }
     EXPECT_EQ(read_file(target), "new content");
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(target).permissions(), permissions);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"report.csv"});
 }
 
@@ -96,13 +98,22 @@ TEST(ReplacementFile, ThatIsNotCommittedLeavesTheTargetAndNothingElse) {
 }
 
 TEST(ReplacementFile, WritesADeviceInPlaceAndRefusesAFolder) {
+#ifdef _WIN32
+    const fs::path device = "NUL";
+#else
+    const fs::path device = "/dev/null";
+#endif
     {
-        ReplacementFile file("/dev/null");
-        EXPECT_EQ(file.path(), fs::path("/dev/null"));
+        ReplacementFile file(device);
+        EXPECT_EQ(file.path(), device);
         file.write("discarded");
         file.commit();
     }
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#ifdef _WIN32
+    EXPECT_FALSE(fs::is_regular_file(device));  // std::filesystem does not see Windows' devices
+#else
+    EXPECT_TRUE(fs::is_character_file(device));
+#endif
 
     TempDir dir;
     fs::create_directory(dir / "folder.csv");
