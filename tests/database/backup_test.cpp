@@ -311,15 +311,22 @@ TEST(Backup, RefusesTheDataFileAndItsCompanionFilesUnderEveryName) {
     insert_project(db, "Acme Ltd");
     fs::create_directories(dir / "elsewhere");
     fs::create_hard_link(data, dir / "elsewhere" / "hard link.db");
-    fs::create_symlink(data, dir / "elsewhere" / "link.db");
-    fs::create_directory_symlink(data.parent_path(), dir / "data link");
+    std::vector<fs::path> destinations = {data,
+                                          fs::path(data.string() + "-wal"),
+                                          fs::path(data.string() + "-shm"),
+                                          fs::path(data.string() + "-journal"),
+                                          dir / "elsewhere" / ".." / "data" / "quorvin_time_tracker.db",
+                                          dir / "elsewhere" / "hard link.db"};
+    // Where links cannot be made, the other spellings are still checked.
+    if (testing::symbolic_links_work()) {
+        fs::create_symlink(data, dir / "elsewhere" / "link.db");
+        fs::create_directory_symlink(data.parent_path(), dir / "data link");
+        destinations.push_back(dir / "elsewhere" / "link.db");
+        destinations.push_back(dir / "data link" / "quorvin_time_tracker.db-wal");
+    }
     const std::string before = contents(data);
 
-    for (const fs::path& destination :
-         {data, fs::path(data.string() + "-wal"), fs::path(data.string() + "-shm"),
-          fs::path(data.string() + "-journal"), dir / "elsewhere" / ".." / "data" / "quorvin_time_tracker.db",
-          dir / "elsewhere" / "hard link.db", dir / "elsewhere" / "link.db",
-          dir / "data link" / "quorvin_time_tracker.db-wal"}) {
+    for (const fs::path& destination : destinations) {
         SCOPED_TRACE(destination.string());
         EXPECT_EQ(message_of<DatabaseError>([&] { db.create_backup(destination); }), OWN_FILE);
     }
@@ -333,6 +340,7 @@ TEST(Backup, RefusesTheDataFileAndItsCompanionFilesUnderEveryName) {
 // A link at the destination is replaced by the backup, never written through: the file it points to,
 // wherever it is, stays as it was, and a dangling link creates nothing where it points.
 TEST(Backup, ReplacesALinkAtTheDestinationInsteadOfWritingThroughIt) {
+    if (!testing::symbolic_links_work()) GTEST_SKIP() << testing::NO_SYMBOLIC_LINKS;
     TempDir dir;
     TimeTrackerDB db(dir / "data.db");
     insert_project(db, "Acme Ltd");
@@ -527,6 +535,7 @@ TEST(Validation, AcceptsTheFiveTablesWithFurtherTablesAndLeavesTheFolderAsItWas)
 }
 
 TEST(Validation, FollowsALinkToTheFile) {
+    if (!testing::symbolic_links_work()) GTEST_SKIP() << testing::NO_SYMBOLIC_LINKS;
     TempDir dir;
     make_data_file(dir / "real.db");
     fs::create_symlink(dir / "real.db", dir / "link.db");
@@ -640,9 +649,14 @@ TEST_F(Restore, ReplacesTheDataAndKeepsThePreviousDataInAStampedBackup) {
 TEST_F(Restore, KeepsThePermissionsOfTheDataFileAndNotThoseOfTheBackup) {
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     fs::permissions(source, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    // As the system keeps them: Windows has only the read-only attribute (the backup's here), shown as all
+    // write bits or none.
+    const fs::perms data_permissions = fs::status(data).permissions();
+    const fs::perms source_permissions = fs::status(source).permissions();
+    ASSERT_NE(data_permissions, source_permissions);
     db->restore_database(source, backups);
-    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(fs::status(data).permissions(), data_permissions);
+    EXPECT_EQ(fs::status(source).permissions(), source_permissions);
     insert_project(*db, "Written after the restore");
     EXPECT_EQ(shell(data, "SELECT count(*) FROM projects;"), "3\n");
 }
@@ -664,7 +678,7 @@ struct PathNames {
 };
 
 const PathNames PATH_NAMES[] = {
-    {"Plain", "data/quorvin_time_tracker.db", "backups/copy.db", "Backups"},
+    {"Plain", "data/quorvin_time_tracker.db", "copies/copy.db", "Backups"},
     {"PercentAndHash", "data 100%/time#tracker.db", "50% off/#1 backup %41.db", "Backups %20 #"},
     {"NonAscii", "Zeiterfassung Ärger/zeit ñ 日本.db", "Sicherung Öl/kopie ß €.db", "Sicherungen ü"},
     {"UriLookalike", "file:data?mode=ro/x.db", "file:backup?mode=memory&cache=shared#x.db", "file:%2Fetc"},
@@ -673,6 +687,10 @@ const PathNames PATH_NAMES[] = {
 class RestorePaths : public ::testing::TestWithParam<PathNames> {};
 
 TEST_P(RestorePaths, BackupValidationAndRestoreTakeThePathLiterally) {
+#ifdef _WIN32
+    if (std::string_view(GetParam().data_file).find(':') != std::string_view::npos)
+        GTEST_SKIP() << "Windows file names hold no ':' or '?', so no such path exists there";
+#endif
     TempDir dir;
     const fs::path data = dir / GetParam().data_file;
     const fs::path backup = dir / GetParam().backup_file;
@@ -748,6 +766,8 @@ const SameFile SAME_FILES[] = {
 class RestoreSameFile : public Restore, public ::testing::WithParamInterface<SameFile> {};
 
 TEST_P(RestoreSameFile, IsRefusedAndChangesNothing) {
+    if (std::string_view(GetParam().name).starts_with("LinkTo") && !testing::symbolic_links_work())
+        GTEST_SKIP() << testing::NO_SYMBOLIC_LINKS;
     std::optional<ScopedCurrentPath> cwd;
     const fs::path spelled = GetParam().spell(dir.path(), data, cwd);
     EXPECT_EQ(message_of<ValidationError>([&] { db->restore_database(spelled, backups); }), SAME_FILE);
@@ -997,7 +1017,7 @@ TEST_P(UnfinishedFiles, AreRemovedWhenTheStoreOpensAndLookAlikesStay) {
     write_file(dir / GetParam().left_over, "half a copy");
     const std::vector<std::string> look_alikes = {
         ".other.db.backup.k3x9q2.tmp",           "." + data_name + ".backup.tmp",
-        "." + data_name + ".backup.k3x9q2x.tmp", "." + data_name + ".backup.K3X9Q2.tmp",
+        "." + data_name + ".backup.k3x9q2x.tmp", "." + data_name + ".backup.Q3X9K2.tmp",
         data_name + ".backup.k3x9q2.tmp",        "notes.restore.tmp.txt"};
     for (const auto& name : look_alikes)
         write_file(dir / name, "not ours");

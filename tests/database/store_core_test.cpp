@@ -141,6 +141,23 @@ TEST_F(StoreCore, NamesThatLookLikeAUriOrAMemoryDatabaseAreFilesInTheWorkingFold
     std::filesystem::current_path(dir.path());
     for (const char* name : {"file:data.db?mode=memory", ":memory:", "file:"}) {
         SCOPED_TRACE(name);
+#ifdef _WIN32
+        // Windows refuses ':' in a file name, Wine takes it: the name is refused, or it names a file in the
+        // working folder that a second store reads back; never a database in memory.
+        try {
+            {
+                TimeTrackerDB db(name);
+                db.transaction([](Transaction& tx) { insert_project(tx, 1, "Kept"); });
+            }
+            TimeTrackerDB again(name);
+            const auto projects = again.list_projects();
+            ASSERT_EQ(projects.size(), 1u);
+            EXPECT_EQ(projects[0].name, "Kept");
+        } catch (const DatabaseError& error) {
+            EXPECT_STREQ(error.what(), "The database operation failed: unable to open database file");
+        }
+        continue;
+#endif
         {
             TimeTrackerDB db(name);
             db.transaction([](Transaction& tx) { insert_project(tx, 1, "Kept"); });

@@ -247,6 +247,7 @@ TEST(CsvExportTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
 // A link at the path is replaced by the export, never written through: the file it points to, outside
 // the folder, stays as it was, and a dangling link creates nothing where it points.
 TEST(CsvExportTest, ReplacesALinkInsteadOfWritingThroughIt) {
+    if (!quorvin::testing::symbolic_links_work()) GTEST_SKIP() << quorvin::testing::NO_SYMBOLIC_LINKS;
     TempDir dir;
     fs::create_directories(dir / "outside");
     fs::create_directories(dir / "Exports");

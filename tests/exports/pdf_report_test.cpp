@@ -481,6 +481,7 @@ TEST(PdfReportFileTest, LargeDocumentsAreWrittenExactlyAsTheyAreMade) {
 
 // A link at the path is replaced by the export, never written through.
 TEST(PdfReportFileTest, ReplacesALinkInsteadOfWritingThroughIt) {
+    if (!quorvin::testing::symbolic_links_work()) GTEST_SKIP() << quorvin::testing::NO_SYMBOLIC_LINKS;
     TempDir dir;
     quorvin::testing::write_file(dir / "keep.txt", "someone else's file");
     fs::create_symlink(dir / "keep.txt", dir / "report.pdf");

@@ -150,6 +150,17 @@ std::string shell_quote(const std::string& text) {
 }
 #endif
 
+bool symbolic_links_work() {
+    static const bool work = [] {
+        const TempDir dir;
+        std::error_code error;
+        write_file(dir / "file", "x");
+        std::filesystem::create_symlink(dir / "file", dir / "link", error);
+        return !error && read_file(dir / "link") == "x";
+    }();
+    return work;
+}
+
 void set_time_stamps_back(const std::filesystem::path& data_file, const std::string& table, std::int64_t id) {
     const std::string sql = "UPDATE " + table +
                             " SET created_at = '2024-05-06T09:00:00+00:00', updated_at = "

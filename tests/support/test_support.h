@@ -55,6 +55,13 @@ std::string run_command(const std::string& command, int* status = nullptr);
 // Quotes a text for use as one argument of a POSIX shell command.
 std::string shell_quote(const std::string& text);
 
+// Whether this system lets this user make symbolic links: Linux does; Windows only with the privilege or
+// in developer mode; Wine not at all. Tests of links skip with NO_SYMBOLIC_LINKS where it does not.
+bool symbolic_links_work();
+inline constexpr const char* NO_SYMBOLIC_LINKS =
+    "this system does not let this user make symbolic links (Wine cannot; Windows needs the privilege "
+    "or developer mode)";
+
 // Sets the time stamps of the row with this id in `table` (time_entries, projects) back, as for a row
 // that a window read a while ago: created at 2024-05-06T09:00:00+00:00 and last changed at 09:30:00. A
 // test runs within the second that time stamps count in, where a row made or changed in the same second
