@@ -10,11 +10,13 @@
 #endif
 
 #include <filesystem>
+#include <fstream>
 
 namespace quorvin::testing {
 
 // Makes a file impossible to write, also for root, and undoes it on destruction; `works` tells whether
-// this system allows it. On Windows the file gets the read-only attribute, which stops everybody.
+// this system allows it. On Windows the file gets the read-only attribute, which stops everybody
+// (but not root under Wine).
 class UnwritableFile {
 public:
     explicit UnwritableFile(const std::filesystem::path& file) : file_(file) {
@@ -24,8 +26,11 @@ public:
                                          std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
+        // Wine keeps the attribute in the permission bits, which do not stop root: an open for writing
+        // (which changes nothing) tells.
         works_ = (std::filesystem::status(file_).permissions() & std::filesystem::perms::owner_write) ==
-                 std::filesystem::perms::none;
+                     std::filesystem::perms::none &&
+                 !std::ofstream(file_, std::ios::binary | std::ios::app).is_open();
 #else
         if (geteuid() != 0) {
             std::filesystem::permissions(file_, std::filesystem::perms::owner_read |
