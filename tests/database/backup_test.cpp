@@ -423,10 +423,17 @@ const RejectedFile REJECTED_FILES[] = {
      }},
     {"OneZeroByteWithALogBesideIt",
      [](const fs::path& file) {
-         // Taken for an empty database too: SQLite deletes the log beside it.
          write_file(file, std::string(1, '\0'));
          write_file(file.string() + "-wal", std::string("\0\r\0", 3));
+#ifdef _WIN32
+         // Windows' SQLite reads the one byte as what it is, a file too short for a database.
+         return std::string(NOT_READABLE) + "file is not a database";
+#else
+         // SQLite on POSIX reports a one-byte file as empty (it writes that byte itself into an
+         // empty database on some file systems), so it is taken for an empty database too and
+         // SQLite deletes the log beside it.
          return std::string(NOT_A_BACKUP);
+#endif
      }},
     {"OtherApplicationsDatabase",
      [](const fs::path& file) {
