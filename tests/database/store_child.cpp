@@ -6,8 +6,10 @@
 //   stop                       stop_timer; prints "entry ID"
 //   start PROJECT_ID [CATEGORY NOTES BILLABLE]
 //                              start_timer, as the quick start does (BILLABLE 0 or 1); prints "started"
-//   hold MILLISECONDS READY    takes the write lock, creates the file READY, holds the lock, commits;
-//                              prints "released"
+//   hold MILLISECONDS READY [RELEASE]
+//                              takes the write lock, creates the file READY, holds the lock for
+//                              MILLISECONDS (or, given RELEASE, until the file RELEASE exists, at most
+//                              MILLISECONDS), commits; prints "released"
 //   work SEED FOLDER           works on project 1 until killed: timed entries (start, then stop),
 //                              manual entries, and now and then a backup into FOLDER restored at once.
 //                              Operations are numbered on from the highest "op N" in the notes; a timer
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -194,10 +197,17 @@ int run(int argc, char** argv) {
             }
             db.start_timer(timer);
             std::cout << "started" << std::endl;
-        } else if (operation == "hold" && argc == 6) {
+        } else if (operation == "hold" && (argc == 6 || argc == 7)) {
             db.conn()->exec("BEGIN IMMEDIATE");
             std::ofstream(argv[5]).put('\n');
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(argv[4])));
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoll(argv[4]));
+            if (argc == 7) {
+                while (!std::filesystem::exists(argv[6]) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } else {
+                std::this_thread::sleep_until(until);
+            }
             db.conn()->exec("COMMIT");
             std::cout << "released" << std::endl;
         } else if (operation == "replace-newest-entry" && argc == 4) {

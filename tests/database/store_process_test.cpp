@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -188,13 +189,20 @@ TEST_F(Processes, StopGivesUpWhenTheLockIsHeldBeyondTheBusyTimeout) {
     const auto p = project("Acme");
     db->start_timer({.project_id = p});
     const auto ready = dir / "ready";
-    Child holder({file.string(), "0", "hold", std::to_string(BUSY_TIMEOUT_MS + 2500), ready.string()});
+    const auto release = dir / "release";
+    // The holder keeps the lock until the stop has given up, however slowly a loaded machine runs it
+    // (ten minutes at most, should the test go wrong).
+    Child holder({file.string(), "0", "hold", "600000", ready.string(), release.string()});
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(ready));
 
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome([&] { db->stop_timer(); }),
               "DatabaseError: The database operation failed: database is locked");
+    // It gave up only after waiting for the lock as long as the busy timeout allows.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(BUSY_TIMEOUT_MS - 500));
+    std::ofstream(release).put('\n');
     EXPECT_EQ(holder.finish(), "released");
     // Nothing was written; the timer still runs and stops normally now.
     EXPECT_EQ(count("time_entries"), 0);
