@@ -861,6 +861,53 @@ INSTANTIATE_TEST_SUITE_P(Restore, RestoreBesideAnotherProcess,
                          ::testing::Values(STORE_IN_CHILD, SQLITE3_SHELL_CHILD),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program in the middle of a write (the sqlite3 shell, its transaction open) holds the data
+// file's write lock for longer than the store waits: the restore is refused with the store's message
+// before anything is written, and nothing is lost, not even a pre-restore backup is left. Once the other
+// program is done, the same restore goes through.
+TEST_F(Restore, IsRefusedWhileAnotherProgramHoldsTheWriteLock) {
+    const std::string chosen_before = contents(source);
+    {
+        PipedChild holder(SQLITE3_SHELL, {data.string()});
+        holder.send("BEGIN IMMEDIATE;\n.print ready\n");
+        ASSERT_EQ(holder.read_line(), "ready");
+        EXPECT_EQ(message_of<DatabaseError>([&] { db->restore_database(source, backups); }),
+                  std::string(PRESERVED) + "database is locked");
+        holder.send("ROLLBACK;\n");
+        EXPECT_EQ(holder.finish(), 0);
+    }
+    expect_nothing_changed();
+    EXPECT_EQ(contents(source), chosen_before);
+    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups));
+
+    db->restore_database(source, backups);
+    EXPECT_EQ(contents(data), RESTORED_CONTENTS);
+}
+
+#ifdef _WIN32
+// Windows' own kind of busy: another program cannot open the data file without sharing while the store
+// has it open, but it can lock its contents (as backup and indexing tools do), and Windows then refuses
+// every other read and write there. A restore is refused with the store's message, and nothing is lost:
+// the data file, the store and the chosen backup stay as they were, and no pre-restore backup or
+// temporary file is left.
+TEST_F(Restore, IsRefusedWhileAnotherProgramHoldsTheDataFileLocked) {
+    const std::string chosen_before = contents(source);
+    {
+        PipedChild holder(HOLD_OPEN_CHILD, {"--lock", data.string()});
+        const std::string state = holder.read_line();
+        if (state == "advisory")
+            GTEST_SKIP() << "this system keeps locks of file ranges advisory, as Wine does";
+        ASSERT_EQ(state, "ready");
+        const std::string message = message_of<DatabaseError>([&] { db->restore_database(source, backups); });
+        EXPECT_TRUE(message.starts_with(PRESERVED) || message.starts_with("Backup failed: ")) << message;
+        EXPECT_EQ(holder.finish(), 0);
+    }
+    expect_nothing_changed();
+    EXPECT_EQ(contents(source), chosen_before);
+    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups));
+}
+#endif
+
 // A backup copied while it was open has a -wal file beside it holding its last commits. The restore
 // brings back what SQLite reads from the pair, which is what the validation checked, and changes neither.
 TEST_F(Restore, BringsBackWhatSQLiteReadsFromACopyWithItsLog) {
