@@ -189,8 +189,8 @@ public:
             }
             fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
             path_ = folder_ / "backup.db";
-            fs::copy_file(file, path_);
-            if (exists_entry(wal)) fs::copy_file(wal, side_file(path_, "-wal"));
+            copy_writable(file, path_);
+            if (exists_entry(wal)) copy_writable(wal, side_file(path_, "-wal"));
         } catch (const fs::filesystem_error& error) {
             remove();
             throw ValidationError(fmt::format(NOT_READABLE, error.code().message()));
@@ -210,6 +210,13 @@ public:
     fs::path scratch_path() const { return folder_ / "scratch.db"; }
 
 private:
+    // The copy takes the permissions of the chosen file. A read-only one (a backup kept read-only on
+    // purpose) would be opened read-only, and on Windows could not even be deleted again.
+    static void copy_writable(const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
+
     void remove() noexcept {
         if (folder_.empty()) return;
         std::error_code ignored;

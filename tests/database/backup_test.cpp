@@ -20,6 +20,7 @@
 #include "database/restore_hooks.h"
 #include "database/time_tracker_db.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 using testing::PipedChild;
 using testing::PrintTo;
 using testing::read_file;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_file;
 
@@ -551,6 +553,39 @@ TEST(Validation, FollowsALinkToTheFile) {
     fs::create_symlink(dir / "text.txt", dir / "text-link.db");
     EXPECT_EQ(message_of<ValidationError>([&] { TimeTrackerDB::validate_database(dir / "text-link.db"); }),
               std::string(NOT_READABLE) + "file is not a database");
+}
+
+// The private copy that a check reads is removed again whatever the outcome, also where the chosen file
+// is read-only (Windows deletes no file with that attribute), and a read-only backup whose rows break
+// its tables' CHECK constraints is still found out (SQLite leaves them out on a read-only connection).
+TEST(Validation, LeavesNothingInTheTemporaryFolderAndChecksReadOnlyFilesFully) {
+    TempDir dir;
+    const fs::path temporary = dir / "temporary";
+    fs::create_directory(temporary);
+    const std::string temporary_name = utf8_from_path(temporary);
+    const ScopedEnv tmpdir("TMPDIR", temporary_name);
+    const ScopedEnv tmp("TMP", temporary_name);
+    const ScopedEnv temp("TEMP", temporary_name);
+    const fs::path good = dir / "good.db";
+    const fs::path broken = dir / "broken.db";
+    const fs::path text = dir / "text.db";
+    make_data_file(good);
+    make_data_file(broken);
+    shell(broken,
+          "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+          "'length(currency) = 3', 'length(currency) = 7') WHERE name = 'projects';");
+    write_file(text, "Date,Hours\n");
+    for (const fs::path& file : {good, broken, text})
+        fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+
+    EXPECT_NO_THROW(TimeTrackerDB::validate_database(good));
+    EXPECT_EQ(message_of<ValidationError>([&] { TimeTrackerDB::validate_database(broken); }),
+              std::string(FAILED_INTEGRITY) + "CHECK constraint failed in projects");
+    EXPECT_EQ(message_of<ValidationError>([&] { TimeTrackerDB::validate_database(text); }),
+              std::string(NOT_READABLE) + "file is not a database");
+    EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
+    for (const fs::path& file : {good, broken, text})
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 }
 
 // ---- restore --------------------------------------------------------------------------------------
