@@ -47,8 +47,7 @@ Report make_report(Context& context, const ReportRequest& request) {
     Report report;
     report.filter = request.filter;
     report.group = request.group;
-    report.totals = read_report(context.db(), request.filter, request.group,
-                                [&](ReportRow&& row) { report.rows.push_back(std::move(row)); });
+    report.totals = read_report(context.db(), request.filter, request.group, report.rows);
     return report;
 }
 
