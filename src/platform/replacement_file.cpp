@@ -8,17 +8,11 @@
 #include <string>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
-
 #include "platform/platform.h"
+
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#endif
 
 namespace quorvin {
 

@@ -9,15 +9,8 @@
 #include "database/time_tracker_db.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include "platform/text_encoding.h"
+#include "platform/windows_api.h"
 
 // Whether a read through a second handle of the file is kept out of the locked range, as Windows keeps
 // it; Wine leaves such locks advisory.
