@@ -78,7 +78,7 @@ TEST_F(TabBuildingWindow, OnlyTheOverviewIsBuiltUntilATabIsShown) {
     EXPECT_FALSE(app->tab_built(app->reports_page));
     EXPECT_TRUE(app->report_data.empty());
     // The pick lists work from the start.
-    EXPECT_EQ(app->timer_project_combo->choices(), (QStringList{"Acme (A-1)", "Birch (B-2)"}));
+    EXPECT_EQ(app->timer_project_combo->choices(), (QStringList{"Acme  [A-1]", "Birch  [B-2]"}));
 }
 
 TEST_F(TabBuildingWindow, EachTabShowsWhatTheWindowBuiltAtOnceShows) {
@@ -140,7 +140,7 @@ TEST_F(TabBuildingWindow, TabsNotShownYetFollowChangesAndTheDay) {
     app->notebook->setCurrentWidget(app->reports_page);
     EXPECT_EQ(app->report_to_edit->text(), app->today().toString(Qt::ISODate));
     EXPECT_EQ(app->report_project_combo->choices(),
-              (QStringList{"All projects", "Acme (A-1)", "Birch (B-2)", "Cobalt (C-3)"}));
+              (QStringList{"All projects", "Acme  [A-1]", "Birch  [B-2]", "Cobalt  [C-3]"}));
 }
 
 TEST_F(TabBuildingWindow, ADayOfTheWeekChartListsItsEntriesOnTheUnbuiltEntriesTab) {
