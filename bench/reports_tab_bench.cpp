@@ -297,23 +297,60 @@ void ChartSeriesDetailed(benchmark::State& state) {
 }
 BENCHMARK(ChartSeriesDetailed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The chart of the detailed report of all dates added up, drawn anew and painted, without the run.
-void ReportChartRedrawn(benchmark::State& state) {
+// What a second report changes in the chart of the detailed report of all dates.
+enum class Change {
+    values,  // the same days, one more hour on the newest: new figures under the same labels
+    labels,  // the last 300 days only: other columns
+    shape,   // the report grouped by project: bars in place of columns
+};
+
+// The chart of the detailed report of all dates added up, drawn and painted without the run, taking
+// turns with a second report that changes it.
+void ReportChartRedrawn(benchmark::State& state, Change change) {
     Fixture& f = fixture();
     f.app->report_group_combo->set_text("Detailed");
     f.app->run_report();
+    const std::vector<ReportRow> all = f.app->report_data;
+    std::vector<ReportRow> other = all;
+    QString other_group = QStringLiteral("Detailed");
+    if (change == Change::values) {
+        other.front().seconds += 3600;
+    } else {
+        if (change == Change::labels) {
+            const Day since = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) -
+                              std::chrono::days(300);
+            f.app->report_from_edit->setText(QString::fromStdString(day_text(since)));
+        } else {
+            other_group = QStringLiteral("Project");
+            f.app->report_group_combo->set_text(other_group);
+        }
+        f.app->run_report();
+        other = f.app->report_data;
+        f.app->report_from_edit->setText("");
+        f.app->report_group_combo->set_text("Detailed");
+    }
+    f.app->report_chart->set_report(all, "Detailed");
     f.app->chart_button->setChecked(true);
     bench::deliver_all();
     count_paints(chart_viewport(*f.app));
+    bool turn = false;
     set_ratios(state, measure(state, [&] {
-                   f.app->report_chart->set_report(f.app->report_data, "Detailed");
+                   turn = !turn;
+                   if (turn) {
+                       f.app->report_chart->set_report(other, other_group);
+                   } else {
+                       f.app->report_chart->set_report(all, "Detailed");
+                   }
                    bench::deliver_all();
                }));
     set_paints(state);
+    state.counters["columns"] = static_cast<double>(f.app->report_chart->series().bars.size());
     f.app->chart_button->setChecked(false);
     bench::deliver_all();
 }
-BENCHMARK(ReportChartRedrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReportChartRedrawn, Values, Change::values)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReportChartRedrawn, Labels, Change::labels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReportChartRedrawn, Shape, Change::shape)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Two of the steps of a detailed run on their own, to see where its time goes.
 void Totals(benchmark::State& state) {
