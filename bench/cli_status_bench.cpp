@@ -5,12 +5,12 @@
 // Usage: cli_status_bench [--runs N]
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,27 +33,37 @@ struct Run {
     long peak_kib = 0;
 };
 
+// Runs the command through run_measured, which reports the command's own figures: measured from here, the
+// peak memory would start at this benchmark's own, as the command would inherit its high-water mark.
 Run spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
+    std::vector<char*> argv{const_cast<char*>(QUORVIN_RUN_MEASURED)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) std::exit(1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return {std::chrono::duration<double, std::milli>(end - start).count(),
-            ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss};
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Run run;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lf %lf %ld", &run.wall_ms, &run.cpu_ms, &run.peak_kib) != 3) {
+        fmt::print(stderr, "{} failed\n", args.front());
+        std::exit(1);
+    }
+    return run;
 }
 
 // Prints the runs' median wall and CPU times with their ranges, and the peak memory; gives the median wall

@@ -1,9 +1,7 @@
 // Backup of the live database, validation of candidate files, and restore from a backup.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -22,16 +20,16 @@
 #include "database/restore_hooks.h"
 #include "database/time_tracker_db.h"
 #include "platform/platform.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace quorvin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PipedChild;
 using testing::PrintTo;
 using testing::read_file;
-using testing::run_command;
-using testing::shell_quote;
 using testing::TempDir;
 using testing::write_file;
 
@@ -50,9 +48,7 @@ constexpr std::string_view STAMP = "2024-05-06T14:03:09+00:00";
 // Runs SQL on a file with the sqlite3 shell and gives its output (list mode, one row a line).
 std::string shell(const fs::path& file, const std::string& sql) {
     int status = 0;
-    const std::string output = run_command(
-        std::string(SQLITE3_SHELL) + " " + shell_quote(file.string()) + " " + shell_quote(sql) + " 2>&1",
-        &status);
+    const std::string output = testing::sqlite3_shell(file, sql, &status);
     EXPECT_EQ(status, 0) << output;
     return output;
 }
@@ -137,79 +133,6 @@ std::vector<std::string> temporary_files(const fs::path& folder) {
 
 // ---- another process on the data file ---------------------------------------------------------------
 
-// A child process whose standard input and output are pipes to the test.
-class ChildProcess {
-public:
-    explicit ChildProcess(const std::vector<std::string>& argv) {
-        signal(SIGPIPE, SIG_IGN);
-        int to_child[2], from_child[2];
-        if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(to_child[0], STDIN_FILENO);
-            dup2(from_child[1], STDOUT_FILENO);
-            std::vector<char*> args;
-            for (const auto& arg : argv)
-                args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        close(to_child[0]);
-        close(from_child[1]);
-        input_ = to_child[1];
-        output_ = fdopen(from_child[0], "r");
-    }
-    ~ChildProcess() { finish(); }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    void send(const std::string& text) {
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // The next line the child writes, without its line break; empty at the end of its output.
-    std::string read_line() {
-        char buffer[4096];
-        if (fgets(buffer, sizeof buffer, output_) == nullptr) return {};
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        return line;
-    }
-    // Waits (up to ten seconds) until the child has the file open, as its open descriptors show.
-    bool wait_until_open(const fs::path& file) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const fs::path descriptors = fs::path("/proc") / std::to_string(pid_) / "fd";
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::error_code error;
-            for (auto it = fs::directory_iterator(descriptors, error);
-                 !error && it != fs::directory_iterator(); it.increment(error)) {
-                std::error_code ignored;
-                if (fs::equivalent(it->path(), file, ignored)) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    // Closes the child's input and waits for it; its exit status.
-    int finish() {
-        if (pid_ <= 0) return exit_status_;
-        close(input_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        fclose(output_);
-        pid_ = -1;
-        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return exit_status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    FILE* output_ = nullptr;
-    int exit_status_ = -1;
-};
-
 // A process that has the data file open: how it starts, and how it is asked for its project count.
 struct Holder {
     const char* name;
@@ -235,8 +158,10 @@ const Holder SQLITE3_SHELL_CHILD{
     "SELECT count(*) FROM projects;\n",
 };
 
-std::unique_ptr<ChildProcess> start_holder(const Holder& holder, const fs::path& data_file) {
-    auto child = std::make_unique<ChildProcess>(holder.argv(data_file));
+std::unique_ptr<PipedChild> start_holder(const Holder& holder, const fs::path& data_file) {
+    const std::vector<std::string> argv = holder.argv(data_file);
+    auto child =
+        std::make_unique<PipedChild>(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
     child->send(holder.start_input);
     std::string line;
     do {
@@ -253,7 +178,11 @@ std::string local_stamp(std::chrono::system_clock::time_point now) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - seconds).count();
     const std::time_t time = std::chrono::system_clock::to_time_t(seconds);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &time);
+#else
     localtime_r(&time, &local);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return fmt::format("{}-{:06}", text, micros);
@@ -855,21 +784,22 @@ INSTANTIATE_TEST_SUITE_P(Restore, RestoreRejectedFile, ::testing::ValuesIn(REJEC
 // meanwhile waits for the restore and then lands in the restored data. Nothing another process was told
 // it saved is lost: it is in the pre-restore backup or in the data file.
 TEST_F(Restore, AWriteThatArrivesDuringTheRestoreWaitsAndLandsInTheRestoredData) {
-    std::unique_ptr<ChildProcess> writer;
+    std::unique_ptr<PipedChild> writer;
     std::string read_during_copy;
     restore_hooks::before_step = [&](std::string_view step) {
         if (step == "backup") {
-            writer = std::make_unique<ChildProcess>(
-                std::vector<std::string>{SQLITE3_SHELL, "-bail", "-cmd", ".timeout 20000", data.string()});
+            // The shell opens the data file for ".timeout", before it reads its input.
+            writer = std::make_unique<PipedChild>(
+                SQLITE3_SHELL, std::vector<std::string>{"-bail", "-cmd", ".timeout 20000", data.string()});
+            writer->send(".print opened\n");
+            ASSERT_EQ(writer->read_line(), "opened");
             writer->send(
                 "INSERT INTO projects (name, rate_cents, currency, created_at, updated_at) "
                 "VALUES ('Written meanwhile', 100, 'USD', '', '');\n.print written\n");
-            ASSERT_TRUE(writer->wait_until_open(data));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its busy wait
         } else if (step == "copy") {
             read_during_copy =
-                run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 5000' " +
-                            shell_quote(data.string()) + " 'SELECT count(*) FROM projects;' 2>&1");
+                testing::sqlite3_shell(data, {"-cmd", ".timeout 5000", "SELECT count(*) FROM projects;"});
         }
     };
 
@@ -1013,17 +943,22 @@ TEST_P(RestoreStepFails, LeavesTheDataTheStoreAndTheFoldersAsTheyWere) {
     }
     // The lock is given up: the store and other processes write as before.
     insert_project(*db, "Added after the failure");
-    EXPECT_EQ(run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 1000' " + shell_quote(data.string()) +
-                          " \"INSERT INTO settings VALUES ('written', 'elsewhere'); SELECT count(*) FROM "
-                          "projects;\" 2>&1"),
-              "2\n");
+    EXPECT_EQ(
+        testing::sqlite3_shell(
+            data, {"-cmd", ".timeout 1000",
+                   "INSERT INTO settings VALUES ('written', 'elsewhere'); SELECT count(*) FROM projects;"}),
+        "2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Restore, RestoreStepFails, ::testing::ValuesIn(INJECTED_FAILURES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Restore, FailsClearlyWhenTheDataFolderCannotHoldTheBackupsTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute does not keep new files out on Windows";
+#else
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
+#endif
     fs::permissions(data.parent_path(),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
@@ -1090,10 +1025,11 @@ TEST_F(Restore, PreRestoreBackupThatCannotBeWrittenEndsTheRestoreWithTheStoreUsa
     EXPECT_THROW(db->restore_database(source, dir / "not a folder"), fs::filesystem_error);
     expect_nothing_changed();
     // The store gave up its lock again: another process writes.
-    EXPECT_EQ(run_command(std::string(SQLITE3_SHELL) + " -cmd '.timeout 1000' " + shell_quote(data.string()) +
-                          " \"INSERT INTO settings VALUES ('written', 'elsewhere'); SELECT count(*) FROM "
-                          "settings;\" 2>&1"),
-              "6\n");
+    EXPECT_EQ(
+        testing::sqlite3_shell(
+            data, {"-cmd", ".timeout 1000",
+                   "INSERT INTO settings VALUES ('written', 'elsewhere'); SELECT count(*) FROM settings;"}),
+        "6\n");
 }
 
 }  // namespace

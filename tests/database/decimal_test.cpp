@@ -489,7 +489,8 @@ TEST(DecimalConformance, GeneralDecimalArithmeticTestFiles) {
         total.ran += counts.ran;
         total.skipped += counts.skipped;
     }
-    std::printf("%-12s ran %5d, skipped %4d (from %s)\n", "total", total.ran, total.skipped, folder->c_str());
+    std::printf("%-12s ran %5d, skipped %4d (from %s)\n", "total", total.ran, total.skipped,
+                folder->string().c_str());
     EXPECT_GT(total.ran, 5000);
 }
 

@@ -9,19 +9,16 @@
 #include <vector>
 
 #include "database/time_tracker_db.h"
+#include "platform/text_encoding.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace quorvin {
 namespace {
 
 using testing::read_file;
-using testing::run_command;
-using testing::shell_quote;
+using testing::sqlite3_shell;
 using testing::TempDir;
-
-std::string sqlite3_shell(const std::filesystem::path& db, const std::string& sql, int* status = nullptr) {
-    return run_command("sqlite3 " + shell_quote(db.string()) + " " + shell_quote(sql) + " 2>&1", status);
-}
 
 std::int64_t count(TimeTrackerDB& db, const char* sql) {
     return db.read([&](sqlite::Connection& conn) {
@@ -291,16 +288,15 @@ TEST_F(StoreCore, AWriteLockHeldLongerThanTheBusyTimeoutFailsWrapped) {
 // Another process holding the write lock for a moment makes a change wait, then succeed.
 TEST_F(StoreCore, AChangeWaitsForAnotherProcessToReleaseTheLock) {
     TimeTrackerDB db(file);
-    const std::string holder = "sqlite3 " + shell_quote(file.string()) +
-                               " 'BEGIN IMMEDIATE;' 'SELECT 1;' '.shell touch " + (dir / "locked").string() +
-                               "' '.shell sleep 2' 'COMMIT;' >/dev/null 2>&1 &";
-    ASSERT_EQ(std::system(holder.c_str()), 0);
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "locked"); ++i) {
+    testing::ChildProcess holder(STORE_CHILD,
+                                 {utf8_from_path(file), "0", "hold", "2000", utf8_from_path(dir / "locked")});
+    for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "locked"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(std::filesystem::exists(dir / "locked"));
     db.transaction([](Transaction& tx) { insert_project(tx, 1, "Acme"); });
     EXPECT_EQ(count(db, "SELECT count(*) FROM projects"), 1);
+    EXPECT_EQ(holder.wait().out, "released\n");
 }
 
 }  // namespace

@@ -9,15 +9,10 @@
 #include <string>
 
 #include "database/time_tracker_db.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace quorvin::testing {
-
-// Runs SQL on the data file with the sqlite3 shell, as a separate reader of the file.
-inline std::string sqlite3_shell(const std::filesystem::path& db, const std::string& sql) {
-    return run_command(std::string(SQLITE3_SHELL) + " " + shell_quote(db.string()) + " " + shell_quote(sql) +
-                       " 2>&1");
-}
 
 // "ValidationError: ...", "DatabaseError: ..." or "" when `body` throws nothing.
 template <typename Body>

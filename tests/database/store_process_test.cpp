@@ -1,10 +1,5 @@
 // Several real processes on one data file: racing timer stops and starts, waiting for a writer, and a
 // worker killed at random moments.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +13,7 @@
 #include <thread>
 
 #include "store_fixture.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace quorvin {
 namespace {
@@ -28,56 +22,27 @@ using testing::outcome;
 using testing::read_file;
 using testing::StoreTest;
 
-// One run of the store_child helper, its standard output captured in a file.
+// One run of the store_child helper, its standard output captured.
 class Child {
 public:
-    Child(const std::vector<std::string>& args, std::filesystem::path output) : output_(std::move(output)) {
-        std::vector<std::string> all = {STORE_CHILD};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawn(&pid_, STORE_CHILD, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start " STORE_CHILD);
-    }
-    ~Child() {
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    explicit Child(const std::vector<std::string>& args) : process_(STORE_CHILD, args) {}
 
-    // Kills the process with SIGKILL; false when it had already ended by itself.
-    bool kill_now() {
-        if (pid_ <= 0) return false;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
+    // Kills the process at once; false when it had already ended by itself.
+    bool kill_now() { return process_.kill(); }
     // What the process has printed so far.
-    std::string output() const { return read_file(output_); }
+    std::string output() const { return process_.output(); }
 
     // Waits for the process and gives its output without the final line break.
     std::string finish() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        std::string text = read_file(output_);
+        const testing::ProgramResult result = process_.wait();
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string text = result.out;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
 
 private:
-    std::filesystem::path output_;
-    pid_t pid_ = -1;
+    testing::ChildProcess process_;
 };
 
 // A whole number from the environment, or the fallback when the variable is unset or empty.
@@ -105,7 +70,7 @@ protected:
         for (std::size_t i = 0; i < operations.size(); ++i) {
             std::vector<std::string> args = {file.string(), start_at};
             args.insert(args.end(), operations[i].begin(), operations[i].end());
-            children.push_back(std::make_unique<Child>(args, dir / ("child" + std::to_string(i) + ".out")));
+            children.push_back(std::make_unique<Child>(args));
         }
         std::vector<std::string> outputs;
         for (auto& child : children)
@@ -205,7 +170,7 @@ TEST_F(Processes, StopWaitsForAnotherWriterThenSucceeds) {
     const auto p = project("Acme");
     db->start_timer({.project_id = p});
     const auto ready = dir / "ready";
-    Child holder({file.string(), "0", "hold", "1500", ready.string()}, dir / "holder.out");
+    Child holder({file.string(), "0", "hold", "1500", ready.string()});
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(ready));
@@ -223,8 +188,7 @@ TEST_F(Processes, StopGivesUpWhenTheLockIsHeldBeyondTheBusyTimeout) {
     const auto p = project("Acme");
     db->start_timer({.project_id = p});
     const auto ready = dir / "ready";
-    Child holder({file.string(), "0", "hold", std::to_string(BUSY_TIMEOUT_MS + 2500), ready.string()},
-                 dir / "holder.out");
+    Child holder({file.string(), "0", "hold", std::to_string(BUSY_TIMEOUT_MS + 2500), ready.string()});
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(ready));
@@ -273,8 +237,7 @@ TEST_F(Processes, RestoresLoseNothingThatShortProcessesSavedMeanwhile) {
     std::vector<std::unique_ptr<Child>> writers;
     for (const char* tag : {"a", "b"}) {
         writers.push_back(std::make_unique<Child>(
-            std::vector<std::string>{file.string(), "0", "writes", tag, stop.string()},
-            dir / (std::string(tag) + ".out")));
+            std::vector<std::string>{file.string(), "0", "writes", tag, stop.string()}));
     }
     for (std::uint64_t i = 0; i < restores; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
@@ -321,10 +284,9 @@ TEST_F(Processes, AStaleWindowChangesAndDeletesOnlyTheEntryItRead) {
         db->add_entry({.project_id = 1, .entry_date = "2024-05-06", .hours = "1", .notes = notes});
     const auto stop = dir / "stop";
     const std::uint64_t actions = env_number("QUORVIN_STALE_RACES", 100);
-    Child replacing({file.string(), "0", "replaces", "new", stop.string()}, dir / "replaces.out");
-    Child stale(
-        {file.string(), "0", "stale-window", std::to_string(std::random_device{}()), std::to_string(actions)},
-        dir / "stale.out");
+    Child replacing({file.string(), "0", "replaces", "new", stop.string()});
+    Child stale({file.string(), "0", "stale-window", std::to_string(std::random_device{}()),
+                 std::to_string(actions)});
     const std::string stale_output = stale.finish();
     testing::write_file(stop, "");
     const std::string replacing_output = replacing.finish();
@@ -439,8 +401,7 @@ TEST_F(Processes, KilledAtRandomMomentsTheWorkerLosesAndDuplicatesNothing) {
     int running_after = 0;
     for (std::uint64_t cycle = 1; cycle <= cycles; ++cycle) {
         SCOPED_TRACE(::testing::Message() << "cycle " << cycle << ", seed " << seed);
-        const auto log_file = dir / "worker.out";
-        Child worker({file.string(), "0", "work", std::to_string(random()), folder.string()}, log_file);
+        Child worker({file.string(), "0", "work", std::to_string(random()), folder.string()});
         // A third of the kills come at a random moment, a third just after the worker began a stop, and
         // a third during a backup and restore.
         const auto aim = random() % 3;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "file_size_limit.h"
+#endif
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -147,6 +149,7 @@ TEST(CsvRecordTest, NotesLoseLineFeedsOnly) {
     }
 }
 
+#ifndef _WIN32  // Python's csv reader, a Linux program here
 TEST(CsvExportTest, StandardReaderSeesNineColumnsAfterTheBom) {
     if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
     TempDir dir;
@@ -178,6 +181,7 @@ TEST(CsvExportTest, StandardReaderSeesNineColumnsAfterTheBom) {
               "9 2024-05-06|\xF0\x9F\x98\x80 emoji|PO-17|Development|Yes|0.12|USD|12.50|"
               "comma, \"quote\"<CR> and more \n");
 }
+#endif
 
 TEST(CsvExportTest, ReplacesAnExistingFile) {
     TempDir dir;
@@ -221,6 +225,7 @@ TEST(CsvExportTest, FailuresCarryTheSystemErrorAndThePath) {
     EXPECT_EQ(read_file(blocker), "keep");
 }
 
+#ifndef _WIN32  // a limit on file sizes (setrlimit) is POSIX
 // A write that fails half-way leaves the earlier file as it was and no partial file beside it.
 TEST(CsvExportTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
     TempDir dir;
@@ -237,6 +242,7 @@ TEST(CsvExportTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
     EXPECT_EQ(read_file(path), "an earlier export");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
+#endif
 
 // A link at the path is replaced by the export, never written through: the file it points to, outside
 // the folder, stays as it was, and a dangling link creates nothing where it points.

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "exports/pdf_writer.h"
+#ifndef _WIN32
 #include "file_size_limit.h"
+#endif
 #include "support/test_support.h"
 
 namespace quorvin {
@@ -328,6 +330,7 @@ TEST(GenerationStampTest, IsLocalTimeToTheMinute) {
     tzset();
 }
 
+#ifndef _WIN32  // qpdf and poppler, Linux programs here
 bool have(const char* tool) {
     return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -335,6 +338,7 @@ bool have(const char* tool) {
 std::string run(const std::string& command, int* status) {
     return quorvin::testing::run_command(command + " 2>&1", status);
 }
+#endif
 
 // Rows whose content tries everything a row can hold.
 std::vector<ReportRow> awkward_rows(std::size_t count) {
@@ -351,6 +355,7 @@ std::vector<ReportRow> awkward_rows(std::size_t count) {
     return rows;
 }
 
+#ifndef _WIN32  // qpdf and poppler, Linux programs here
 TEST(PdfReportFileTest, RealReadersAcceptTheFile) {
     if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "PDF tools are missing";
     TempDir dir;
@@ -392,6 +397,7 @@ TEST(PdfReportFileTest, RealReadersAcceptTheFile) {
         }
     }
 }
+#endif
 
 TEST(PdfReportFileTest, WritesExactlyTheBuiltDocumentAndReplacesAnOldFile) {
     TempDir dir;
@@ -442,6 +448,7 @@ TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
     EXPECT_EQ(read_file(blocker), "keep");
     EXPECT_TRUE(fs::is_empty(folder));
 
+#ifndef _WIN32  // a limit on file sizes (setrlimit) is POSIX
     // A write that fails half-way leaves the earlier file as it was and no partial file beside it.
     const fs::path earlier = dir / "earlier.pdf";
     quorvin::testing::write_file(earlier, "an earlier export");
@@ -451,6 +458,7 @@ TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
     }
     EXPECT_EQ(read_file(earlier), "an earlier export");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 3);
+#endif
 }
 
 // A link at the path is replaced by the export, never written through.

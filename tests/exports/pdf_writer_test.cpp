@@ -164,6 +164,7 @@ TEST(PdfAssemblerTest, PageByPageEqualsTheWholeListAndCountsMustMatch) {
     EXPECT_THROW(too_many.add_page("q\nQ\n"), std::logic_error);
 }
 
+#ifndef _WIN32  // qpdf, a Linux program here
 TEST(BuildPdfTest, QpdfAcceptsTheFile) {
     const int available = std::system("command -v qpdf >/dev/null 2>&1");
     if (available != 0) GTEST_SKIP() << "qpdf is not installed";
@@ -178,6 +179,7 @@ TEST(BuildPdfTest, QpdfAcceptsTheFile) {
         EXPECT_NE(output.find("No syntax or stream encoding errors found"), std::string::npos) << output;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace quorvin

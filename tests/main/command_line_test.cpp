@@ -2,7 +2,11 @@
 #include "main/command_line.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -296,6 +300,14 @@ TEST(CommandLine, ErrorTextIsUsageThenErrorLine) {
               "berlanger-programmname: error: unrecognized arguments: --bogus\n");
 }
 
+bool output_is_terminal() {
+#ifdef _WIN32
+    return _isatty(1) != 0;
+#else
+    return isatty(1) != 0;
+#endif
+}
+
 struct Columns {
     std::optional<std::string> value;
     int expected;
@@ -309,7 +321,7 @@ TEST(CommandLine, OutputColumnsFromTheEnvironment) {
     };
     for (const auto& [value, expected] : cases) {
         testing::ScopedEnv columns("COLUMNS", value);
-        if (isatty(1) && expected == 80) continue;
+        if (output_is_terminal() && expected == 80) continue;
         EXPECT_EQ(output_columns(), expected) << value.value_or("(unset)");
     }
 }

@@ -247,6 +247,9 @@ TEST(Executable, DataFileUnderAFileFailsWithStatus1OnStandardError) {
 // other, for every front end: the line on standard error, status 1, and the store closed first
 // (SQLite removes its companion files when the last connection closes).
 TEST(Executable, UnreachableDisplayFailsWithStatus1OnStandardError) {
+#ifdef QUORVIN_NO_WINDOWS
+    GTEST_SKIP() << "this build has no windows";
+#endif
     const struct {
         const char* name;
         Environment environment;

@@ -1,7 +1,9 @@
 // Files that take their target's place only once complete: names, replacement, and what stays behind.
 #include "platform/replacement_file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,7 @@ TEST(ReplacementFile, WritesADeviceInPlaceAndRefusesAFolder) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"folder.csv"});
 }
 
+#ifndef _WIN32  // a second file system at /dev/shm
 // Between file systems a rename is impossible; the file is copied into a replacement beside the target.
 TEST(MoveIntoPlace, CopiesAcrossFileSystems) {
     TempDir here;
@@ -136,6 +139,7 @@ TEST(MoveIntoPlace, CopiesAcrossFileSystems) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
     fs::remove_all(elsewhere, error);
 }
+#endif
 
 }  // namespace
 }  // namespace quorvin

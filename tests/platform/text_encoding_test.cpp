@@ -74,6 +74,18 @@ TEST(TextEncoding, LoneSurrogatesAndOutOfRangeValuesBecomeReplacementCharacters)
     EXPECT_EQ(utf8_from_wide(std::wstring{static_cast<wchar_t>(0x110000), L'a'}), r + "a");
 }
 
+#ifdef _WIN32
+// Windows names are UTF-16: valid UTF-8 crosses both ways, anything else as U+FFFD.
+TEST(TextEncoding, PathsCarryTheirTextAsUtf16) {
+    for (const std::string text : {"Dossiers/Z\xC3\xBCrich \xE6\x97\xA5 \xF0\x9F\x98\x80.db", ""}) {
+        const std::filesystem::path path = path_from_utf8(text);
+        EXPECT_EQ(path.native(), wide_from_utf8(text));
+        EXPECT_EQ(utf8_from_path(path), text);
+    }
+    EXPECT_EQ(path_from_utf8("C:\\x\\\xFF.db").native(), L"C:\\x\\\uFFFD.db");
+    EXPECT_EQ(path_from_utf8("a/b\xC3\xA9.db").filename(), std::filesystem::path(u8"b\u00E9.db"));
+}
+#else
 // On Linux a path's bytes are the text's bytes, whether they are UTF-8 or not.
 TEST(TextEncoding, PathsCarryTheirTextUnchanged) {
     for (const std::string text : {"Dossiers/Z\xC3\xBCrich \xE6\x97\xA5.db", "/tmp/\xFF\xFE.db", ""}) {
@@ -83,14 +95,18 @@ TEST(TextEncoding, PathsCarryTheirTextUnchanged) {
     }
     EXPECT_EQ(path_from_utf8("a/b\xC3\xA9.db").filename(), std::filesystem::path(u8"b\u00E9.db"));
 }
+#endif
 
 TEST(TextEncoding, CommandLineAndEnvironmentInUtf8) {
+#ifndef _WIN32
+    // Linux passes argv on (Windows reads its own command line: platform_win_test.cpp).
     char program[] = "qtt";
     char option[] = "--database";
     char value[] = "Z\xC3\xBCrich.db";
     char* argv[] = {program, option, value, nullptr};
     EXPECT_EQ(platform::command_line_arguments(3, argv),
               (std::vector<std::string>{"qtt", "--database", "Z\xC3\xBCrich.db"}));
+#endif
 
     {
         ScopedEnv variable("QUORVIN_TEXT_TEST", "\xE6\x97\xA5.db");

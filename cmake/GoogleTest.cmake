@@ -1,0 +1,18 @@
+# GoogleTest: the installed package, or (where none is built for the target, as in the Windows cross
+# build) built here from Debian's sources in /usr/src/googletest.
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  set(QUORVIN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources, built when no GTest package is found")
+  if(NOT EXISTS ${QUORVIN_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "No GTest package and no GoogleTest sources in ${QUORVIN_GTEST_SOURCE_DIR}")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${QUORVIN_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL)
+  foreach(_target gtest gtest_main gmock)
+    if(NOT TARGET GTest::${_target})
+      add_library(GTest::${_target} ALIAS ${_target})
+    endif()
+  endforeach()
+endif()
+include(GoogleTest)
