@@ -254,14 +254,20 @@ double median(std::vector<double> values) {
 // The detailed run of all dates with the table, then with the chart, taking turns in each iteration,
 // so that both meet the same load on a shared machine: x_table is the chart's least processor time over
 // the table's, x_table_median the ratio of the medians; "paints" counts the paint events of the view
-// shown in each turn, per turn.
-void DetailedTableThenChart(benchmark::State& state) {
+// shown in each turn, per turn. SameChart: the chart shows the same report before its run, as after
+// running a report again, so its run only changes what changed. Redrawn: the chart shows the report by
+// project before its run (untimed), so its run draws the columns anew, as after a change of grouping.
+void DetailedTableThenChart(benchmark::State& state, bool redrawn) {
     Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Project");
+    f.app->run_report();
+    const std::vector<ReportRow> by_project = f.app->report_data;
     f.app->report_group_combo->set_text("Detailed");
     std::vector<double> cpu[2];
     std::int64_t paints = 0;
     for (auto _ : state) {
         for (const bool chart : {false, true}) {
+            if (chart && redrawn) f.app->report_chart->set_report(by_project, "Project");
             f.app->chart_button->setChecked(chart);
             bench::deliver_all();
             count_paints(chart ? chart_viewport(*f.app) : table_viewport(*f.app));
@@ -283,7 +289,8 @@ void DetailedTableThenChart(benchmark::State& state) {
     state.counters["paints"] = static_cast<double>(paints) / static_cast<double>(2 * cpu[0].size());
     state.SetLabel(fmt::format("goal x_table <= 1.1: {}", least[1] / least[0] <= 1.1 ? "met" : "NOT MET"));
 }
-BENCHMARK(DetailedTableThenChart)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK_CAPTURE(DetailedTableThenChart, SameChart, false)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK_CAPTURE(DetailedTableThenChart, Redrawn, true)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // Adding up the detailed report of every entry for the chart, which each run does whether the chart
 // is shown or not.

@@ -218,8 +218,8 @@ TEST_F(ReportChartTest, AHiddenChartIsDrawnWhenShown) {
 TEST_F(ReportChartTest, ALaterRunRedrawsTheBarsOfItsOwnReport) {
     show_chart();
     run("2024-05-01", "2024-05-31", "Date");
-    QAbstractBarSeries* columns = drawn();
-    ASSERT_NE(columns, nullptr);
+    QAbstractBarSeries* series = drawn();
+    ASSERT_NE(series, nullptr);
     const struct {
         const char* from;
         const char* to;
@@ -235,20 +235,16 @@ TEST_F(ReportChartTest, ALaterRunRedrawsTheBarsOfItsOwnReport) {
         {"2024-05-04", "2024-05-04", "Project", {"Birch"}, {0.5}, {0}},
         {"2024-05-01", "2024-05-31", "Detailed", {"May 4", "May 5", "May 6"}, {0.5, 0, 2.0}, {0, 0, 1.5}},
     };
-    QAbstractBarSeries* bars = nullptr;
+    bool horizontal_before = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.group) + " " + c.from + ".." + c.to);
         run(c.from, c.to, c.group);
         const bool horizontal = QString(c.group) == "Project" || QString(c.group) == "Category";
         ASSERT_NE(drawn(), nullptr);
         EXPECT_EQ(qobject_cast<QHorizontalStackedBarSeries*>(drawn()) != nullptr, horizontal);
-        if (!horizontal) {
-            EXPECT_EQ(drawn(), columns);
-        } else if (bars == nullptr) {
-            bars = drawn();
-        } else {
-            EXPECT_EQ(drawn(), bars);
-        }
+        if (horizontal == horizontal_before) EXPECT_EQ(drawn(), series) << "not changed in place";
+        series = drawn();
+        horizontal_before = horizontal;
         EXPECT_EQ(app->report_chart->chart()->series().size(), 1);
         EXPECT_EQ(app->report_chart->chart()->axes().size(), 2);
         ASSERT_NE(axis<QBarCategoryAxis>(), nullptr);
