@@ -18,6 +18,24 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "file manager's context menu.")
 set(CPACK_STRIP_FILES ON)
 
+if(WIN32)
+  # An installer for the current user, from our own NSIS template (packaging/windows): no
+  # administrator rights, the context-menu entries registered and removed again by the uninstaller.
+  # makensis also runs on Linux, so the cross build makes and checks it under Wine.
+  set(CPACK_GENERATOR NSIS)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "Quorvin Time Tracker")
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Quorvin Time Tracker")
+  set(CPACK_NSIS_PACKAGE_NAME "Quorvin Time Tracker")
+  set(CPACK_NSIS_DISPLAY_NAME "Quorvin Time Tracker")
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/src/platform/windows/quorvin-time-tracker.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/src/platform/windows/quorvin-time-tracker.ico)
+  set(CPACK_PACKAGE_FILE_NAME "quorvin-time-tracker-${PROJECT_VERSION}-windows-x64")
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/remove_staged_registry_file.cmake)
+  list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
+  include(CPack)
+  return()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,7 +2,6 @@
 #include "main/main.h"
 
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -29,6 +28,12 @@ std::string message_of(const std::exception_ptr& error) {
     }
 }
 
+// What a failed start has to say, on standard error (on Windows, where no console or redirection
+// takes it, in a system box: see platform::tell_user).
+void report_failure(const std::string& text) {
+    platform::tell_user(platform::StandardStream::error, START_FAILURE_TITLE, text);
+}
+
 }  // namespace
 
 std::string start_failure_text(std::string_view error) {
@@ -46,11 +51,11 @@ int main(int argc, char** argv) {
 
     const CommandLineResult parsed = parse_command_line(args);
     if (std::holds_alternative<HelpRequested>(parsed)) {
-        std::cout << format_help(prog, output_columns()) << std::flush;
+        platform::tell_user(platform::StandardStream::output, APP_NAME, format_help(prog, output_columns()));
         return 0;
     }
     if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
-        std::cerr << format_error(prog, error->message, output_columns()) << std::flush;
+        report_failure(format_error(prog, error->message, output_columns()));
         return 2;
     }
     return run(std::get<RunOptions>(parsed));
@@ -62,23 +67,21 @@ int run(const RunOptions& options) {
 
 int run(const RunOptions& options, const FrontEnd& front_end) {
     // Opening the store comes before any window exists, so its failure is reported on the error
-    // stream only.
+    // stream only (or where that reaches nobody on Windows, in the system's box).
     std::filesystem::path data_file;
     try {
         data_file = chosen_database_path(options.db_path);
     } catch (...) {
-        std::cerr << fmt::format("Quorvin Time Tracker could not create its data folder: {}\n",
-                                 message_of(std::current_exception()))
-                  << std::flush;
+        report_failure(fmt::format("Quorvin Time Tracker could not create its data folder: {}\n",
+                                   message_of(std::current_exception())));
         return 1;
     }
     std::unique_ptr<TimeTrackerDB> db;
     try {
         db = std::make_unique<TimeTrackerDB>(data_file);
     } catch (...) {
-        std::cerr << fmt::format("Quorvin Time Tracker could not open the data file {}: {}\n",
-                                 utf8_from_path(data_file), message_of(std::current_exception()))
-                  << std::flush;
+        report_failure(fmt::format("Quorvin Time Tracker could not open the data file {}: {}\n",
+                                   utf8_from_path(data_file), message_of(std::current_exception())));
         return 1;
     }
 
@@ -95,7 +98,7 @@ int run(const RunOptions& options, const FrontEnd& front_end) {
     } catch (...) {
         shown = false;
     }
-    if (!shown) std::cerr << start_failure_line(error) << '\n' << std::flush;
+    if (!shown) report_failure(start_failure_line(error) + '\n');
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvin::platform {
@@ -27,6 +28,18 @@ std::filesystem::path base_data_folder();
 // to letter case on Windows only. Both should be absolute and resolved; separators are compared
 // after normalising, and a trailing separator does not matter.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The standard stream a message for the user belongs on.
+enum class StandardStream { output, error };
+
+// Writes `text` (UTF-8) for the user to standard output or error and flushes it. Linux writes to the
+// stream. On Windows the application is a window application, which has such streams only where its
+// starter gave it some (a redirection, a pipe): then the text goes there, into a console as wide
+// text. Without them it goes to the console of the process that started it (a command prompt), and
+// where there is none either (Explorer, a shortcut, a context-menu entry) into a system message box
+// titled `title`, an error box for standard error, an information box otherwise, which returns once
+// the user has dismissed it.
+void tell_user(StandardStream stream, std::string_view title, std::string_view text);
 
 // Width in columns of the terminal that standard output is written to; nothing when standard
 // output is not a terminal.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -297,6 +298,11 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
         return result;
     };
     return normal(a) == normal(b);
+}
+
+void tell_user(StandardStream stream, std::string_view, std::string_view text) {
+    std::ostream& out = stream == StandardStream::output ? std::cout : std::cerr;
+    out << text << std::flush;
 }
 
 std::optional<int> terminal_columns() {

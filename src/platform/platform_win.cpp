@@ -17,10 +17,12 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -123,6 +125,55 @@ std::optional<std::string> environment_variable(const char* name) {
 
 std::optional<std::string> display_error() {
     return std::nullopt;
+}
+
+namespace {
+
+// A standard handle that leads somewhere: a console, a file or a pipe.
+bool usable(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// Writes to a console as wide text, which shows every letter whatever the console's code page;
+// false when `handle` is no console.
+bool write_console(HANDLE handle, std::string_view text) {
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode) == 0) return false;
+    const std::wstring wide = wide_from_utf8(text);
+    DWORD written = 0;
+    for (std::size_t done = 0; done < wide.size(); done += written) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) == 0 || written == 0) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void tell_user(StandardStream stream, std::string_view title, std::string_view text) {
+    const bool error = stream == StandardStream::error;
+    const HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (usable(handle)) {
+        std::ostream& out = error ? std::cerr : std::cout;
+        out.flush();
+        if (!write_console(handle, text)) out << text << std::flush;
+        return;
+    }
+    // Started without standard streams: the starter's console, for as long as the text takes.
+    if (AttachConsole(ATTACH_PARENT_PROCESS) != 0) {
+        const HANDLE console =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+        const bool written = console != INVALID_HANDLE_VALUE && write_console(console, text);
+        if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+        FreeConsole();
+        if (written) return;
+    }
+    std::string_view shown = text;
+    while (shown.ends_with('\n'))
+        shown.remove_suffix(1);
+    MessageBoxW(nullptr, wide_from_utf8(shown).c_str(), wide_from_utf8(title).c_str(),
+                MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 std::optional<int> terminal_columns() {
