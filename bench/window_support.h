@@ -18,8 +18,9 @@
 
 namespace quorvin::bench {
 
-// Boxes would block a benchmark; none is expected, so any one fails it, naming its text.
-class NoDialogs final : public Dialogs {
+// Boxes would block a benchmark; none is expected, so any one fails it, naming its text. A benchmark
+// that expects some answers them in a class of its own made from this one.
+class NoDialogs : public Dialogs {
 public:
     void information(QWidget*, const QString&, const QString& text) override { fail(text); }
     void warning(QWidget*, const QString&, const QString& text) override { fail(text); }
@@ -37,7 +38,7 @@ public:
         fail("save file");
     }
 
-private:
+protected:
     [[noreturn]] static void fail(const QString& text) {
         throw std::runtime_error("unexpected box during the benchmark: " + text.toStdString());
     }

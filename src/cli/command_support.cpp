@@ -7,6 +7,7 @@
 #include "cli/handlers.h"
 #include "database/time_stamps.h"
 #include "database/validation.h"
+#include "platform/text_encoding.h"
 #include "ui/project_labels.h"
 
 namespace quorvin::cli {
@@ -89,6 +90,14 @@ std::optional<std::string> output_file(const ParsedArguments& args) {
     const std::optional<std::string> path = args.value("--output");
     if (!path || path->empty() || *path == "-") return std::nullopt;
     return path;
+}
+
+void refuse_data_file(Context& context, const std::filesystem::path& path) {
+    if (context.db().names_data_file(path)) {
+        throw std::invalid_argument(
+            fmt::format("{} is the open data file or one of its companion files. Choose another name.",
+                        utf8_from_path(path)));
+    }
 }
 
 }  // namespace quorvin::cli

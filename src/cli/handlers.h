@@ -2,6 +2,7 @@
 // the exit status; and what several of them share.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,9 @@ std::string date_argument(std::string_view text);
 
 // The file name `-o` gives, or nothing for standard output.
 std::optional<std::string> output_file(const ParsedArguments& args);
+
+// Throws std::invalid_argument when `path` names the data file or one of its companion files, which an
+// output written over it would destroy.
+void refuse_data_file(Context& context, const std::filesystem::path& path);
 
 }  // namespace quorvin::cli

@@ -1,4 +1,6 @@
 // quorvin report and export-pdf: the Reports tab's report as a table, CSV, JSON or PDF.
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -29,22 +31,24 @@ struct Report {
     std::string group;
 };
 
-Report make_report(Context& context, const ParsedArguments& args) {
-    TimeTrackerDB& db = context.db();
+// The report the arguments ask for: the entries and their grouping.
+struct ReportRequest {
+    EntryFilter filter;
+    std::string group;
+};
+
+ReportRequest report_request(Context& context, const ParsedArguments& args) {
+    return {entry_filter(context.db(), args), grouping(args)};
+}
+
+// The whole report, for the outputs that need all of its rows before they write (the table's column
+// widths, JSON's totals after the rows).
+Report make_report(Context& context, const ReportRequest& request) {
     Report report;
-    report.filter = entry_filter(db, args);
-    report.group = grouping(args);
-    // The entry rows come in batches that are gone once their report rows and sums are made, so that
-    // only the report is held (the grouping's names were checked with the arguments).
-    ReportBuilder builder(report.group);
-    TotalsBuilder sums;
-    const ReportBuilder::Take take = [&](ReportRow&& row) { report.rows.push_back(std::move(row)); };
-    db.read_entries(report.filter, [&](std::span<EntryRow> batch) {
-        builder.add(batch, take);
-        sums.add(batch);
-    });
-    builder.finish(take);
-    report.totals = sums.finish();
+    report.filter = request.filter;
+    report.group = request.group;
+    report.totals = read_report(context.db(), request.filter, request.group,
+                                [&](ReportRow&& row) { report.rows.push_back(std::move(row)); });
     return report;
 }
 
@@ -111,29 +115,37 @@ void write_table(std::ostream& out, const Report& report) {
     out << '\n' << report_summary_text(report.totals) << '\n';
 }
 
-std::string csv_text(const Report& report) {
-    std::string text;
-    append_csv_header(text);
-    for (const ReportRow& row : report.rows)
-        append_csv_record(text, row);
-    return text;
-}
-
 }  // namespace
 
 int run_report(Context& context, const ParsedArguments& args) {
-    const Report report = make_report(context, args);
+    const ReportRequest request = report_request(context, args);
     const std::string format = args.value("--format").value_or("table");
     const std::optional<std::string> file = output_file(args);
+    // A CSV is written as its rows are made, so that not even the report is held.
     if (format == "csv" && file) {
-        const auto written = export_csv(path_from_utf8(*file), report.rows);
-        context.out << "CSV report saved to:\n" << utf8_from_path(written) << '\n';
+        const std::filesystem::path path = path_from_utf8(*file);
+        refuse_data_file(context, path);
+        CsvWriter csv(path);
+        read_report(context.db(), request.filter, request.group, [&](ReportRow&& row) { csv.write(row); });
+        csv.close();
+        context.out << "CSV report saved to:\n" << utf8_from_path(path) << '\n';
         return 0;
     }
-    std::ostringstream text;
     if (format == "csv") {
-        text << csv_text(report);
-    } else if (format == "json") {
+        std::string record;
+        append_csv_header(record);
+        context.out << record;
+        read_report(context.db(), request.filter, request.group, [&](ReportRow&& row) {
+            record.clear();
+            append_csv_record(record, row);
+            context.out << record;
+        });
+        return 0;
+    }
+    if (file) refuse_data_file(context, path_from_utf8(*file));
+    const Report report = make_report(context, request);
+    std::ostringstream text;
+    if (format == "json") {
         write_json(text, report);
     } else {
         write_table(text, report);
@@ -152,11 +164,16 @@ int run_report(Context& context, const ParsedArguments& args) {
 int run_export_pdf(Context& context, const ParsedArguments& args) {
     const std::optional<std::string> file = output_file(args);
     if (!file) throw ArgumentError("export-pdf needs the file to write: -o FILE");
-    const Report report = make_report(context, args);
-    const auto written =
-        export_pdf(path_from_utf8(*file), report.rows, args.value("--title").value_or("Time Report"),
-                   report_subtitle(report.filter.date_from.value_or(""), report.filter.date_to.value_or(""),
-                                   report.group));
+    const ReportRequest request = report_request(context, args);
+    const std::filesystem::path path = path_from_utf8(*file);
+    refuse_data_file(context, path);
+    // The pages are laid out as the report rows are made; only the document is held.
+    PdfReportBuilder pdf(args.value("--title").value_or("Time Report"),
+                         report_subtitle(request.filter.date_from.value_or(""),
+                                         request.filter.date_to.value_or(""), request.group),
+                         generation_stamp(std::chrono::system_clock::now()));
+    read_report(context.db(), request.filter, request.group, [&](ReportRow&& row) { pdf.add(row); });
+    const auto written = pdf.write(path);
     context.out << "PDF report saved to:\n" << utf8_from_path(written) << '\n';
     return 0;
 }

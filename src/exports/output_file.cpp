@@ -11,9 +11,14 @@ void create_parent_folders(const std::filesystem::path& path) {
 }
 
 void write_output_file(const std::filesystem::path& path, std::string_view bytes) {
+    write_output_file(path, [bytes](const OutputSink& write) { write(bytes); });
+}
+
+void write_output_file(const std::filesystem::path& path,
+                       const std::function<void(const OutputSink&)>& produce) {
     create_parent_folders(path);
     ReplacementFile file(path);
-    file.write(bytes);
+    produce([&file](std::string_view piece) { file.write(piece); });
     file.commit();
 }
 

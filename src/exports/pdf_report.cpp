@@ -206,13 +206,6 @@ public:
         return rows_.empty() ? 1 : (rows_.size() + PDF_ROWS_PER_PAGE - 1) / PDF_ROWS_PER_PAGE;
     }
 
-    // No row can take more: eight commands of at most 38 bytes around texts of at most twice their
-    // column's limit (every character escaped), the stripe and the colour line.
-    std::size_t stream_bytes_bound() const {
-        constexpr std::size_t per_row = 64 + 18 + 8 * 38 + 2 * (10 + 28 + 17 + 16 + 4 + 7 + 12 + 48);
-        return page_count() * (head_.size() + foot_.size() + 64) + rows_.size() * per_row;
-    }
-
     // Appends the content stream of page `page` (from 0).
     void write_page(std::size_t page, std::string& out) const {
         const std::size_t first = page * PDF_ROWS_PER_PAGE;
@@ -286,14 +279,12 @@ struct PdfReportBuilder::State {
         totals.add(row);
     }
 
-    std::string finish() {
+    // The pages, each with its head and foot, into `pdf`, which was made for page_count() pages.
+    std::size_t page_count() const { return std::max<std::size_t>(pages.size(), 1); }
+    void add_pages(PdfAssembler& pdf) {
         if (pages.empty()) pages.push_back({0, 0, 0});  // one page without rows
         if (chunks.empty()) chunks.emplace_back();
         const std::string foot = page_foot(totals);
-        std::size_t row_bytes = 0;
-        for (const Page& page : pages)
-            row_bytes += page.size;
-        PdfAssembler pdf(pages.size(), row_bytes + pages.size() * (head.size() + foot.size() + 64));
         std::string stream;
         for (std::size_t k = 0; k < pages.size(); ++k) {
             const Page& page = pages[k];
@@ -306,6 +297,15 @@ struct PdfReportBuilder::State {
             if (k + 1 == pages.size() || pages[k + 1].chunk != page.chunk)
                 std::string().swap(chunks[page.chunk]);
         }
+    }
+
+    std::string finish() {
+        std::size_t row_bytes = 0;
+        for (const Page& page : pages)
+            row_bytes += page.size;
+        PdfAssembler pdf(page_count(),
+                         row_bytes + page_count() * (head.size() + page_foot(totals).size() + 64));
+        add_pages(pdf);
         return std::move(pdf).finish();
     }
 };
@@ -326,8 +326,12 @@ std::string PdfReportBuilder::finish() {
 }
 
 std::filesystem::path PdfReportBuilder::write(const std::filesystem::path& path) {
-    create_parent_folders(path);
-    write_output_file(path, finish());
+    // Into the file as the pages are put together: the rows' lines are the most that is held.
+    write_output_file(path, [this](const OutputSink& write) {
+        PdfAssembler pdf(state_->page_count(), write);
+        state_->add_pages(pdf);
+        std::move(pdf).finish();
+    });
     return path;
 }
 
@@ -343,20 +347,20 @@ std::vector<std::string> report_page_streams(std::span<const ReportRow> report_r
 std::filesystem::path export_pdf(const std::filesystem::path& path, std::span<const ReportRow> report_rows,
                                  std::string_view title, std::string_view subtitle,
                                  std::optional<Instant> generated_at) {
-    create_parent_folders(path);
     const std::string stamp = generation_stamp(generated_at.value_or(std::chrono::system_clock::now()));
     const ReportLayout layout(report_rows, title, subtitle, stamp);
-
-    // One page at a time through a reused buffer straight into the document, so that the memory held
-    // is the document alone.
-    PdfAssembler pdf(layout.page_count(), layout.stream_bytes_bound());
-    std::string stream;
-    for (std::size_t page = 0; page < layout.page_count(); ++page) {
-        stream.clear();
-        layout.write_page(page, stream);
-        pdf.add_page(stream);
-    }
-    write_output_file(path, std::move(pdf).finish());
+    // One page at a time through a reused buffer into the file, so that the document is never held
+    // beside the rows.
+    write_output_file(path, [&](const OutputSink& write) {
+        PdfAssembler pdf(layout.page_count(), write);
+        std::string stream;
+        for (std::size_t page = 0; page < layout.page_count(); ++page) {
+            stream.clear();
+            layout.write_page(page, stream);
+            pdf.add_page(stream);
+        }
+        std::move(pdf).finish();
+    });
     return path;
 }
 

@@ -13,6 +13,9 @@
 namespace quorvin {
 namespace {
 
+// What a sink is given at a time (a page may take a piece a little past it).
+constexpr std::size_t SINK_PIECE_BYTES = std::size_t{1} << 20;
+
 // Windows-1252 bytes 80 to 9F by the code point they stand for; 81, 8D, 8F, 90 and 9D are unassigned.
 constexpr std::array<std::pair<char32_t, unsigned char>, 27> CP1252_HIGH = {{
     {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
@@ -66,7 +69,17 @@ PdfAssembler::PdfAssembler(std::size_t page_count, std::size_t expected_stream_b
     // Framing and cross-reference entries take under 300 bytes per page. Reserving more than is written
     // costs nothing, as untouched memory is never mapped in.
     out_.reserve(expected_stream_bytes + 300 * page_count + 600);
-    offsets_.reserve(4 + 2 * page_count);
+    begin_header();
+}
+
+PdfAssembler::PdfAssembler(std::size_t page_count, Sink sink)
+    : page_count_(page_count), sink_(std::move(sink)) {
+    out_.reserve(SINK_PIECE_BYTES + 64 * 1024);
+    begin_header();
+}
+
+void PdfAssembler::begin_header() {
+    offsets_.reserve(4 + 2 * page_count_);
     auto it = std::back_inserter(out_);
 
     out_ += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -76,11 +89,12 @@ PdfAssembler::PdfAssembler(std::size_t page_count, std::size_t expected_stream_b
 
     begin_object(2);
     out_ += "<< /Type /Pages /Kids [";
-    for (std::size_t k = 0; k < page_count; ++k) {
+    for (std::size_t k = 0; k < page_count_; ++k) {
         if (k > 0) out_.push_back(' ');
         fmt::format_to(it, "{} 0 R", 5 + 2 * k);
+        pass_on(SINK_PIECE_BYTES);
     }
-    fmt::format_to(it, "] /Count {} >>\nendobj\n", page_count);
+    fmt::format_to(it, "] /Count {} >>\nendobj\n", page_count_);
 
     begin_object(3);
     out_ += FONT_REGULAR;
@@ -91,8 +105,16 @@ PdfAssembler::PdfAssembler(std::size_t page_count, std::size_t expected_stream_b
 }
 
 void PdfAssembler::begin_object(std::size_t number) {
-    offsets_.push_back(out_.size());
+    offsets_.push_back(passed_on_ + out_.size());
     fmt::format_to(std::back_inserter(out_), "{} 0 obj\n", number);
+}
+
+// With a sink, hands the bytes so far on once there are `at_least` of them.
+void PdfAssembler::pass_on(std::size_t at_least) {
+    if (!sink_ || out_.size() < at_least) return;
+    sink_(out_);
+    passed_on_ += out_.size();
+    out_.clear();
 }
 
 void PdfAssembler::add_page(std::string_view stream) {
@@ -108,17 +130,21 @@ void PdfAssembler::add_page(std::string_view stream) {
     fmt::format_to(it, "<< /Length {} >>\nstream\n", stream.size());
     out_ += stream;
     out_ += "\nendstream\nendobj\n";
+    pass_on(SINK_PIECE_BYTES);
 }
 
 std::string PdfAssembler::finish() && {
     if (pages_added_ != page_count_) throw std::logic_error("fewer pages than announced");
     auto it = std::back_inserter(out_);
-    const std::size_t xref = out_.size();
+    const std::size_t xref = passed_on_ + out_.size();
     fmt::format_to(it, "xref\n0 {}\n0000000000 65535 f \n", offsets_.size() + 1);
-    for (const std::size_t offset : offsets_)
+    for (const std::size_t offset : offsets_) {
         fmt::format_to(it, "{:010d} 00000 n \n", offset);
+        pass_on(SINK_PIECE_BYTES);
+    }
     fmt::format_to(it, "trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets_.size() + 1,
                    xref);
+    pass_on(0);
     return std::move(out_);
 }
 

@@ -237,6 +237,18 @@ Decimal _decimal_amount(const EntryRow& row) {
                                         .amount = row.amount});
 }
 
+TotalsRecord read_report(TimeTrackerDB& store, const EntryFilter& filter, std::string_view group_by,
+                         const ReportBuilder::Take& take) {
+    ReportBuilder builder(group_by);
+    TotalsBuilder sums;
+    store.read_entries(filter, [&](std::span<EntryRow> batch) {
+        builder.add(batch, take);
+        sums.add(batch);
+    });
+    builder.finish(take);
+    return sums.finish();
+}
+
 std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::string_view group_by) {
     const Grouping grouping = parse_grouping(group_by);
     if (grouping == Grouping::detailed) return detailed_report(rows);

@@ -13,6 +13,7 @@
 
 #include "database/decimal.h"
 #include "database/rows.h"
+#include "database/time_tracker_db.h"
 
 namespace quorvin {
 
@@ -73,6 +74,14 @@ private:
     struct Groups;
     std::unique_ptr<Groups> groups_;  // none for the detailed grouping, whose rows are taken as they come
 };
+
+// The report of the entries `filter` selects, read from the store in batches (read_entries) that are let
+// go once their report rows and sums are made: the report rows go to `take`, as ReportBuilder gives them,
+// and the filter's totals (as TimeTrackerDB::totals gives them) come back. Only a batch of entry rows is
+// held at a time, so that a caller that writes the rows as they come never holds the report either.
+// Throws std::invalid_argument for an unsupported grouping before anything is read, and the store's errors.
+TotalsRecord read_report(TimeTrackerDB& store, const EntryFilter& filter, std::string_view group_by,
+                         const ReportBuilder::Take& take);
 
 // Turns entry rows (in query order) into report rows. group_by is "Detailed", "Project", "Date" or
 // "Category", compared exactly; any other text throws std::invalid_argument "Unsupported report grouping."

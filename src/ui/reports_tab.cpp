@@ -66,12 +66,12 @@ struct ReportRun {
     QString subtitle;
 };
 
-ReportRun read_report(TimeTrackerDB& store, const EntryFilter& filter, const QString& group) {
+ReportRun report_run(TimeTrackerDB& store, const EntryFilter& filter, const QString& group) {
     ReportRun run;
-    const std::vector<EntryRow> rows = store.query_entries(filter);
-    run.report = prepare_report(rows, utf8(group));
-    // The same record the store's totals give for this filter, without reading the rows twice.
-    run.totals = totals_of(rows);
+    // The entry rows come in batches that are let go as their report rows are made, so that the run
+    // holds the report and one batch, never every entry row beside it.
+    run.totals = read_report(store, filter, utf8(group),
+                             [&](ReportRow&& row) { run.report.push_back(std::move(row)); });
     run.subtitle = qs(report_subtitle(run_date(*filter.date_from), run_date(*filter.date_to), utf8(group)));
     return run;
 }
@@ -318,13 +318,12 @@ void TimeTrackerApp::run_report(bool silent) {
     if (background_reads->wanted(db)) {
         background_reads->request<ReportRun>(
             BackgroundReads::Kind::report,
-            [filter, group](TimeTrackerDB& reader) { return read_report(reader, filter, group); }, show,
-            fail);
+            [filter, group](TimeTrackerDB& reader) { return report_run(reader, filter, group); }, show, fail);
         return;
     }
     ReportRun run;
     try {
-        run = read_report(db, filter, group);
+        run = report_run(db, filter, group);
     } catch (const std::invalid_argument&) {
         fail(std::current_exception());
         return;

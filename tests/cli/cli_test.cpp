@@ -460,5 +460,29 @@ TEST_F(CliWithEntries, ExportPdfWritesTheReportAsTheWindowDoes) {
     EXPECT_NE(refused.err.find(folder.string()), std::string::npos) << refused.err;
 }
 
+// An output written over the data file or one of SQLite's files beside it would destroy the data: every
+// output to a file refuses them, by whatever spelling, and the data file is left as it was.
+TEST_F(CliWithEntries, OutputsNeverReplaceTheDataFile) {
+    const std::string before = dump();
+    const std::string wal = file.string() + "-wal";
+    const std::string spelled = (dir / "." / "data.db").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"report", "--format", "csv", "-o", file.string()},
+        {"report", "--format", "json", "-o", wal},
+        {"report", "-o", spelled},
+        {"export-pdf", "-o", file.string()},
+    };
+    for (const auto& command : commands) {
+        const std::string target = command.back();
+        EXPECT_THAT(quorvin(command),
+                    Fails(1, fmt::format("{} is the open data file or one of its companion files. Choose "
+                                         "another name.\n",
+                                         target)))
+            << target;
+    }
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(quorvin({"entries", "--format", "csv"}).status, 0);
+}
+
 }  // namespace
 }  // namespace quorvin

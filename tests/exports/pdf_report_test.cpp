@@ -461,6 +461,24 @@ TEST(PdfReportFileTest, FailuresCarryTheSystemErrorAndLeaveFilesAlone) {
 #endif
 }
 
+// A document of several megabytes goes into its file in pieces as it is put together, from all rows at
+// once and row by row; the file is the document all the same.
+TEST(PdfReportFileTest, LargeDocumentsAreWrittenExactlyAsTheyAreMade) {
+    TempDir dir;
+    const auto rows = awkward_rows(14000);
+    const auto when = std::chrono::system_clock::now();
+    const std::string expected =
+        _build_pdf(report_page_streams(rows, "Time Report", "Sub", generation_stamp(when)));
+    ASSERT_GT(expected.size(), std::size_t{3} << 20);
+    export_pdf(dir / "all.pdf", rows, "Time Report", "Sub", when);
+    EXPECT_TRUE(read_file(dir / "all.pdf") == expected);
+    PdfReportBuilder builder("Time Report", "Sub", generation_stamp(when));
+    for (const ReportRow& row : rows)
+        builder.add(row);
+    EXPECT_EQ(builder.write(dir / "rows" / "built.pdf"), dir / "rows" / "built.pdf");
+    EXPECT_TRUE(read_file(dir / "rows" / "built.pdf") == expected);
+}
+
 // A link at the path is replaced by the export, never written through.
 TEST(PdfReportFileTest, ReplacesALinkInsteadOfWritingThroughIt) {
     TempDir dir;

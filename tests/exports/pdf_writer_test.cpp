@@ -157,6 +157,21 @@ TEST(PdfAssemblerTest, PageByPageEqualsTheWholeListAndCountsMustMatch) {
         pdf.add_page(stream);
     EXPECT_EQ(std::move(pdf).finish(), _build_pdf(streams));
 
+    // Handed to a sink, the same bytes come in pieces of about a megabyte, and the whole is never held.
+    const std::vector<std::string> large(300, std::string(10000, 'x'));
+    std::vector<std::string> pieces;
+    PdfAssembler sunk(large.size(), [&](std::string_view piece) { pieces.emplace_back(piece); });
+    for (const auto& stream : large)
+        sunk.add_page(stream);
+    EXPECT_EQ(std::move(sunk).finish(), "");
+    std::string joined;
+    for (const auto& piece : pieces) {
+        EXPECT_LT(piece.size(), std::size_t{1100000});
+        joined += piece;
+    }
+    EXPECT_GE(pieces.size(), 3u);
+    EXPECT_EQ(joined, _build_pdf(large));
+
     PdfAssembler too_few(2);
     too_few.add_page("q\nQ\n");
     EXPECT_THROW(std::move(too_few).finish(), std::logic_error);
