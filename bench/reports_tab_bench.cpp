@@ -307,7 +307,7 @@ BENCHMARK(ChartSeriesDetailed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // What a second report changes in the chart of the detailed report of all dates.
 enum class Change {
     values,  // the same days, one more hour on the newest: new figures under the same labels
-    labels,  // the last 300 days only: other columns
+    labels,  // the last 300 days of the data only: other columns
     shape,   // the report grouped by project: bars in place of columns
 };
 
@@ -324,8 +324,7 @@ void ReportChartRedrawn(benchmark::State& state, Change change) {
         other.front().seconds += 3600;
     } else {
         if (change == Change::labels) {
-            const Day since = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) -
-                              std::chrono::days(300);
+            const Day since = bench::END_OF_2024 - std::chrono::days(300);  // the data's last 300 days
             f.app->report_from_edit->setText(QString::fromStdString(day_text(since)));
         } else {
             other_group = QStringLiteral("Project");
@@ -333,6 +332,7 @@ void ReportChartRedrawn(benchmark::State& state, Change change) {
         }
         f.app->run_report();
         other = f.app->report_data;
+        if (other.empty()) throw std::runtime_error("the second report has no rows");
         f.app->report_from_edit->setText("");
         f.app->report_group_combo->set_text("Detailed");
     }
