@@ -28,8 +28,10 @@ const struct {
     {"\xF4\x8F\xBF\xBF\xEF\xBF\xBF\x7F", u"\U0010FFFF\uFFFF\u007F", U"\U0010FFFF\uFFFF\u007F"},
 };
 
-std::wstring wide(const std::u32string& text) {
-    return std::wstring(text.begin(), text.end());  // wchar_t holds UTF-32 on Linux
+// The text as wchar_t holds it: UTF-32 on Linux, UTF-16 on Windows.
+std::wstring wide(const std::u32string& text, const std::u16string& utf16) {
+    if constexpr (sizeof(wchar_t) == 2) return std::wstring(utf16.begin(), utf16.end());
+    return std::wstring(text.begin(), text.end());
 }
 
 TEST(TextEncoding, ValidTextRoundTrips) {
@@ -37,8 +39,8 @@ TEST(TextEncoding, ValidTextRoundTrips) {
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16);
         EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8);
-        EXPECT_EQ(wide_from_utf8(c.utf8), wide(c.utf32));
-        EXPECT_EQ(utf8_from_wide(wide(c.utf32)), c.utf8);
+        EXPECT_EQ(wide_from_utf8(c.utf8), wide(c.utf32, c.utf16));
+        EXPECT_EQ(utf8_from_wide(wide(c.utf32, c.utf16)), c.utf8);
     }
 }
 
@@ -70,8 +72,14 @@ TEST(TextEncoding, LoneSurrogatesAndOutOfRangeValuesBecomeReplacementCharacters)
     EXPECT_EQ(utf8_from_utf16(std::u16string{0xD800, u'x'}), r + "x");
     EXPECT_EQ(utf8_from_utf16(std::u16string{u'x', 0xDBFF}), "x" + r);
     EXPECT_EQ(utf8_from_utf16(std::u16string{0xDC00, 0xD800}), r + r);  // the wrong order
-    EXPECT_EQ(utf8_from_wide(std::wstring{0xD800, 0xDC00}), r + r);     // no pairs in UTF-32
-    EXPECT_EQ(utf8_from_wide(std::wstring{static_cast<wchar_t>(0x110000), L'a'}), r + "a");
+    if constexpr (sizeof(wchar_t) == 2) {
+        // wchar_t holds UTF-16 on Windows: a pair is one character there, a lone half is not.
+        EXPECT_EQ(utf8_from_wide(std::wstring{0xD800, 0xDC00}), "\xF0\x90\x80\x80");
+        EXPECT_EQ(utf8_from_wide(std::wstring{0xDC00, L'a'}), r + "a");
+    } else {
+        EXPECT_EQ(utf8_from_wide(std::wstring{0xD800, 0xDC00}), r + r);  // no pairs in UTF-32
+        EXPECT_EQ(utf8_from_wide(std::wstring{static_cast<wchar_t>(0x110000), L'a'}), r + "a");
+    }
 }
 
 #ifdef _WIN32
