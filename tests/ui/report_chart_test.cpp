@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QStackedWidget>
@@ -218,7 +219,10 @@ TEST_F(ReportChartTest, AHiddenChartIsDrawnWhenShown) {
 TEST_F(ReportChartTest, ALaterRunRedrawsTheBarsOfItsOwnReport) {
     show_chart();
     run("2024-05-01", "2024-05-31", "Date");
-    QAbstractBarSeries* series = drawn();
+    // Guarded pointers: a series or axis deleted and made anew reads as null, even where the allocator
+    // hands the new one the old address.
+    QPointer<QAbstractBarSeries> series = drawn();
+    QPointer<QBarCategoryAxis> labels = axis<QBarCategoryAxis>();
     ASSERT_NE(series, nullptr);
     const struct {
         const char* from;
@@ -242,8 +246,12 @@ TEST_F(ReportChartTest, ALaterRunRedrawsTheBarsOfItsOwnReport) {
         const bool horizontal = QString(c.group) == "Project" || QString(c.group) == "Category";
         ASSERT_NE(drawn(), nullptr);
         EXPECT_EQ(qobject_cast<QHorizontalStackedBarSeries*>(drawn()) != nullptr, horizontal);
-        if (horizontal == horizontal_before) EXPECT_EQ(drawn(), series) << "not changed in place";
+        if (horizontal == horizontal_before) {
+            EXPECT_TRUE(series && series.data() == drawn()) << "series not changed in place";
+            EXPECT_TRUE(labels && labels.data() == axis<QBarCategoryAxis>()) << "axis not changed in place";
+        }
         series = drawn();
+        labels = axis<QBarCategoryAxis>();
         horizontal_before = horizontal;
         EXPECT_EQ(app->report_chart->chart()->series().size(), 1);
         EXPECT_EQ(app->report_chart->chart()->axes().size(), 2);
