@@ -21,6 +21,7 @@
 
 #include "bench_data.h"
 #include "exports/csv_export.h"
+#include "exports/output_file.h"
 #include "exports/pdf_report.h"
 #include "exports/report.h"
 #include "measure.h"
@@ -60,35 +61,33 @@ int main(int argc, char** argv) {
         fmt::print("rows {} read and prepare {:.1f} ms, file {:.1f} ms (process CPU)\n", rows, read - start,
                    bench::process_cpu_ms() - read);
     } else {
-        ReportBuilder builder("Detailed");
-        TotalsBuilder sums;
         std::vector<ReportRow> report;
-        std::optional<CsvWriter> csv;
         std::optional<PdfReportBuilder> pdf;
-        ReportBuilder::Take take;
+        const auto read = [&](const ReportBuilder::Take& take) {
+            totals = read_report(db, {}, "Detailed", [&](ReportRow&& row) {
+                ++rows;
+                take(std::move(row));
+            });
+        };
         if (format == "csv") {
-            csv.emplace(output);
-            take = [&](ReportRow&& row) { csv->write(row); };
+            write_output_file(output, [&](const OutputSink& sink) {
+                CsvWriter csv(sink);
+                read([&](ReportRow&& row) { csv.write(row); });
+            });
         } else if (format == "pdf") {
             pdf.emplace("Time Report", "", generation_stamp(std::chrono::system_clock::now()));
-            take = [&](ReportRow&& row) { pdf->add(row); };
+            read([&](ReportRow&& row) { pdf->add(row); });
         } else {
             // Room for every row at most, taken only as rows come: untouched memory is never mapped in.
             report.reserve(static_cast<std::size_t>(db.largest_entry_id()));
-            take = [&](ReportRow&& row) { report.push_back(std::move(row)); };
+            read([&](ReportRow&& row) { report.push_back(std::move(row)); });
         }
-        db.read_entries({}, [&](std::span<EntryRow> batch) {
-            builder.add(batch, take);
-            sums.add(batch);
-            rows += batch.size();
-        });
-        builder.finish(take);
-        totals = sums.finish();
-        const double read = bench::process_cpu_ms();
-        if (csv) csv->close();
+        const double laid_out = bench::process_cpu_ms();
         if (pdf) pdf->write(output);
-        fmt::print("rows {} read, prepare and lay out {:.1f} ms, finish the file {:.1f} ms (process CPU)\n",
-                   rows, read - start, bench::process_cpu_ms() - read);
+        fmt::print(
+            "rows {} read, prepare and lay out (a CSV: and write) {:.1f} ms, finish the file {:.1f} ms "
+            "(process CPU)\n",
+            rows, laid_out - start, bench::process_cpu_ms() - laid_out);
     }
     return totals.entry_count == static_cast<std::int64_t>(rows) ? 0 : 1;
 }

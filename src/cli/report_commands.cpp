@@ -47,8 +47,7 @@ Report make_report(Context& context, const ReportRequest& request) {
     Report report;
     report.filter = request.filter;
     report.group = request.group;
-    report.totals = read_report(context.db(), request.filter, request.group,
-                                [&](ReportRow&& row) { report.rows.push_back(std::move(row)); });
+    report.totals = read_report(context.db(), request.filter, request.group, report.rows);
     return report;
 }
 
@@ -122,24 +121,20 @@ int run_report(Context& context, const ParsedArguments& args) {
     const std::string format = args.value("--format").value_or("table");
     const std::optional<std::string> file = output_file(args);
     // A CSV is written as its rows are made, so that not even the report is held.
-    if (format == "csv" && file) {
+    if (format == "csv") {
+        const auto write_csv = [&](const OutputSink& sink) {
+            CsvWriter csv(sink);
+            read_report(context.db(), request.filter, request.group,
+                        [&](ReportRow&& row) { csv.write(row); });
+        };
+        if (!file) {
+            write_csv([&](std::string_view piece) { context.out << piece; });
+            return 0;
+        }
         const std::filesystem::path path = path_from_utf8(*file);
         refuse_data_file(context, path);
-        CsvWriter csv(path);
-        read_report(context.db(), request.filter, request.group, [&](ReportRow&& row) { csv.write(row); });
-        csv.close();
+        write_output_file(path, write_csv);
         context.out << "CSV report saved to:\n" << utf8_from_path(path) << '\n';
-        return 0;
-    }
-    if (format == "csv") {
-        std::string record;
-        append_csv_header(record);
-        context.out << record;
-        read_report(context.db(), request.filter, request.group, [&](ReportRow&& row) {
-            record.clear();
-            append_csv_record(record, row);
-            context.out << record;
-        });
         return 0;
     }
     if (file) refuse_data_file(context, path_from_utf8(*file));

@@ -391,17 +391,21 @@ void TimeTrackerDB::delete_entry(const RowVersion& shown) {
     });
 }
 
+namespace {
+
+std::int64_t count_of(sqlite::Connection& conn, const BoundFilter& bound) {
+    auto count = prepare_filtered(conn, COUNT_QUERIES, bound);
+    return count.step() ? std::max<std::int64_t>(0, count.column_int64(0)) : 0;
+}
+
+}  // namespace
+
 std::vector<EntryRow> TimeTrackerDB::query_entries(const EntryFilter& filter) {
     const BoundFilter bound = check_filter(filter);
     return read([&](sqlite::Connection& conn) {
         std::vector<EntryRow> rows;
-        {
-            // Sized once: growing by doubling would briefly hold the rows twice.
-            auto count = prepare_filtered(conn, COUNT_QUERIES, bound);
-            if (count.step())
-                rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.column_int64(0))));
-            platform::advise_large_pages(rows.data(), rows.capacity() * sizeof(EntryRow));
-        }
+        // Sized once: growing by doubling would briefly hold the rows twice.
+        platform::reserve_large(rows, static_cast<std::size_t>(count_of(conn, bound)));
         auto statement = prepare_filtered(conn, ENTRY_ROWS_QUERIES, bound);
         EntryRowReader reader;
         while (statement.step())
@@ -430,6 +434,11 @@ void TimeTrackerDB::read_entries(const EntryFilter& filter,
             }
         }
     });
+}
+
+std::int64_t TimeTrackerDB::count_entries(const EntryFilter& filter) {
+    const BoundFilter bound = check_filter(filter);
+    return read([&](sqlite::Connection& conn) { return count_of(conn, bound); });
 }
 
 std::vector<std::string> TimeTrackerDB::categories() {

@@ -139,6 +139,8 @@ public:
     static constexpr std::size_t ENTRY_BATCH_ROWS = 4096;
     void read_entries(const EntryFilter& filter, const std::function<void(std::span<EntryRow>)>& take,
                       std::size_t batch_rows = ENTRY_BATCH_ROWS);
+    // How many entries query_entries would give for `filter` (checked as it checks it).
+    std::int64_t count_entries(const EntryFilter& filter = {});
     // The `limit` newest entry rows of all entries, in query_entries' order (its first rows unfiltered).
     std::vector<EntryRow> recent_entries(int limit);
     std::vector<std::string> categories();

@@ -2,9 +2,9 @@
 #include "exports/csv_export.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "exports/output_file.h"
-#include "platform/replacement_file.h"
 
 namespace quorvin {
 
@@ -56,39 +56,28 @@ void append_csv_record(std::string& record, const ReportRow& row) {
     record += "\r\n";
 }
 
-void append_csv_header(std::string& text) {
-    text += "\xEF\xBB\xBF";
+CsvWriter::CsvWriter(OutputSink sink) : sink_(std::move(sink)) {
+    record_ = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < REPORT_COLUMNS.size(); ++i) {
-        if (i > 0) text.push_back(',');
-        append_csv_field(text, REPORT_COLUMNS[i]);
+        if (i > 0) record_.push_back(',');
+        append_csv_field(record_, REPORT_COLUMNS[i]);
     }
-    text += "\r\n";
+    record_ += "\r\n";
+    sink_(record_);
 }
-
-CsvWriter::CsvWriter(const std::filesystem::path& path) {
-    create_parent_folders(path);
-    file_ = std::make_unique<ReplacementFile>(path);
-    append_csv_header(record_);
-    file_->write(record_);
-}
-
-CsvWriter::~CsvWriter() = default;
 
 void CsvWriter::write(const ReportRow& row) {
     record_.clear();
     append_csv_record(record_, row);
-    file_->write(record_);
-}
-
-void CsvWriter::close() {
-    file_->commit();
+    sink_(record_);
 }
 
 std::filesystem::path export_csv(const std::filesystem::path& path, std::span<const ReportRow> report_rows) {
-    CsvWriter file(path);
-    for (const ReportRow& row : report_rows)
-        file.write(row);
-    file.close();
+    write_output_file(path, [&](const OutputSink& sink) {
+        CsvWriter csv(sink);
+        for (const ReportRow& row : report_rows)
+            csv.write(row);
+    });
     return path;
 }
 

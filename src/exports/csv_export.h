@@ -3,16 +3,14 @@
 
 #include <array>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "exports/output_file.h"
 #include "exports/report.h"
 
 namespace quorvin {
-
-class ReplacementFile;
 
 inline constexpr std::array<std::string_view, 9> REPORT_COLUMNS = {
     "Date", "Project", "Reference", "Category", "Billable", "Hours", "Currency", "Amount", "Notes"};
@@ -21,30 +19,21 @@ inline constexpr std::array<std::string_view, 9> REPORT_COLUMNS = {
 // double quote, a carriage return or a line feed.
 void append_csv_field(std::string& record, std::string_view field);
 
-// Appends what a CSV report begins with: the UTF-8 byte-order mark and the header record with its CR LF.
-void append_csv_header(std::string& text);
-
 // Appends the record of a report row with its CR LF: Yes/No, hours with two decimals rounded
 // half-to-even, the amount with its two places, notes with each line feed turned into a space.
 void append_csv_record(std::string& record, const ReportRow& row);
 
-// A CSV report file written record by record, as the report rows come (a large export need not hold its
-// rows): the constructor creates missing folders, opens a ReplacementFile for the path and writes the
-// byte-order mark and the header; close() puts the complete file in place of an existing one, and a
-// writer destroyed before that leaves no file behind. Failures throw std::filesystem::filesystem_error,
-// as export_csv's do.
+// A CSV report written record by record into `sink` as the report rows come, so that a large export need
+// not hold its rows: the constructor writes the UTF-8 byte-order mark and the header record, write() one
+// record. Into a file through write_output_file (see export_csv), or into a stream.
 class CsvWriter {
 public:
-    explicit CsvWriter(const std::filesystem::path& path);
-    ~CsvWriter();
-    CsvWriter(const CsvWriter&) = delete;
-    CsvWriter& operator=(const CsvWriter&) = delete;
+    explicit CsvWriter(OutputSink sink);
 
     void write(const ReportRow& row);
-    void close();
 
 private:
-    std::unique_ptr<ReplacementFile> file_;
+    OutputSink sink_;
     std::string record_;
 };
 

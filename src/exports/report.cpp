@@ -135,8 +135,7 @@ ReportRow detailed_row(const EntryRow& row) {
 
 std::vector<ReportRow> detailed_report(std::span<const EntryRow> rows) {
     std::vector<ReportRow> report;
-    report.reserve(rows.size());
-    platform::advise_large_pages(report.data(), report.capacity() * sizeof(ReportRow));
+    platform::reserve_large(report, rows.size());
     for (const EntryRow& row : rows)
         report.push_back(detailed_row(row));
     return report;
@@ -247,6 +246,15 @@ TotalsRecord read_report(TimeTrackerDB& store, const EntryFilter& filter, std::s
     });
     builder.finish(take);
     return sums.finish();
+}
+
+TotalsRecord read_report(TimeTrackerDB& store, const EntryFilter& filter, std::string_view group_by,
+                         std::vector<ReportRow>& rows) {
+    // A detailed report has a row per entry: sized once, as query_entries sizes its rows, since growing by
+    // doubling would briefly hold them twice and copy them as often.
+    if (parse_grouping(group_by) == Grouping::detailed)
+        platform::reserve_large(rows, rows.size() + static_cast<std::size_t>(store.count_entries(filter)));
+    return read_report(store, filter, group_by, [&](ReportRow&& row) { rows.push_back(std::move(row)); });
 }
 
 std::vector<ReportRow> prepare_report(std::span<const EntryRow> rows, std::string_view group_by) {

@@ -83,6 +83,10 @@ private:
 TotalsRecord read_report(TimeTrackerDB& store, const EntryFilter& filter, std::string_view group_by,
                          const ReportBuilder::Take& take);
 
+// read_report for a caller that keeps the whole report: its rows are appended to `rows`.
+TotalsRecord read_report(TimeTrackerDB& store, const EntryFilter& filter, std::string_view group_by,
+                         std::vector<ReportRow>& rows);
+
 // Turns entry rows (in query order) into report rows. group_by is "Detailed", "Project", "Date" or
 // "Category", compared exactly; any other text throws std::invalid_argument "Unsupported report grouping."
 // before any row is read. Grouped rows are split by currency and ordered by label, then currency, by

@@ -76,6 +76,12 @@ std::optional<std::string> display_error();
 // page fault each instead of hundreds. Only a hint: nothing changes where the system has no such
 // pages or the buffer is small.
 void advise_large_pages(void* data, std::size_t bytes) noexcept;
+// Gives `buffer`, which is about to be filled, room for `count` elements at once, with large pages.
+template <typename T>
+void reserve_large(std::vector<T>& buffer, std::size_t count) {
+    buffer.reserve(count);
+    advise_large_pages(buffer.data(), buffer.capacity() * sizeof(T));
+}
 
 // Names the calling thread for debuggers and profilers (at most 15 bytes are kept on Linux).
 void name_this_thread(const char* name) noexcept;

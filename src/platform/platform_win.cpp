@@ -1,13 +1,7 @@
 // Windows implementation of the platform interface: GetLastInputInfo, Local AppData, case-blind paths.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 // <windows.h> comes first: the shell headers below build on its definitions. The blank line keeps
 // the formatter from sorting them above it.
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <knownfolders.h>
 #include <shellapi.h>

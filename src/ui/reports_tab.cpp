@@ -70,8 +70,7 @@ ReportRun report_run(TimeTrackerDB& store, const EntryFilter& filter, const QStr
     ReportRun run;
     // The entry rows come in batches that are let go as their report rows are made, so that the run
     // holds the report and one batch, never every entry row beside it.
-    run.totals = read_report(store, filter, utf8(group),
-                             [&](ReportRow&& row) { run.report.push_back(std::move(row)); });
+    run.totals = read_report(store, filter, utf8(group), run.report);
     run.subtitle = qs(report_subtitle(run_date(*filter.date_from), run_date(*filter.date_to), utf8(group)));
     return run;
 }

@@ -553,7 +553,7 @@ TEST_F(Entries, CategoriesAreExactlyDistinctInAsciiCaseFreeOrder) {
 }
 
 // Batches bring the rows of query_entries in its order; their totals added batch by batch are totals_of
-// all rows; the filter is checked before any batch.
+// all rows; the filter is checked before any batch. count_entries counts the same rows.
 TEST_F(Entries, ReadEntriesBringsTheQueryInBatches) {
     const std::int64_t acme = project("Acme", "90");
     const std::int64_t birch = project("Birch", "120.50", "EUR");
@@ -563,6 +563,8 @@ TEST_F(Entries, ReadEntriesBringsTheQueryInBatches) {
     const EntryFilter filter{.date_from = "2024-05-02", .date_to = "2024-05-08"};
     const std::vector<EntryRow> all = db->query_entries(filter);
     ASSERT_GT(all.size(), 10u);
+    EXPECT_EQ(db->count_entries(filter), static_cast<std::int64_t>(all.size()));
+    EXPECT_EQ(db->count_entries(), 23);
     for (const std::size_t batch_rows : {std::size_t{1}, std::size_t{4}, std::size_t{4096}}) {
         SCOPED_TRACE(batch_rows);
         std::vector<std::int64_t> ids;
@@ -598,8 +600,11 @@ TEST_F(Entries, ReadEntriesBringsTheQueryInBatches) {
                                    [&](std::span<EntryRow>) { called = true; });
               }),
               "ValidationError: The start date must not be after the end date.");
+    EXPECT_EQ(outcome([&] { db->count_entries({.date_from = "2024-05-09", .date_to = "2024-05-08"}); }),
+              "ValidationError: The start date must not be after the end date.");
     db->read_entries({.date_from = "2030-01-01"}, [&](std::span<EntryRow>) { called = true; });
     EXPECT_FALSE(called);  // no rows, no batch
+    EXPECT_EQ(db->count_entries({.date_from = "2030-01-01"}), 0);
 }
 
 // The measure of how far the file has grown: deleting entries does not lower it.

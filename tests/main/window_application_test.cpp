@@ -2,13 +2,7 @@
 // command-line errors and failed starts still reach the user, through a redirection when its starter
 // gave it one, and in a system message box when it has no standard streams and no console at all
 // (started from Explorer, a shortcut or the context menu).
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,6 @@
 // Tests of the platform layer on Windows: base data folder, path comparison as NTFS compares names,
 // file copies with their times, flushing, the wide command line and the console width.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>

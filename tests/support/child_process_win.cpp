@@ -1,12 +1,6 @@
 // Real child processes for tests (Windows): CreateProcessW with a wide command line quoted as the C
 // runtime splits it, and standard output and error in files until the child is waited for.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <cwchar>
 #include <stdexcept>

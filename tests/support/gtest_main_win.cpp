@@ -5,13 +5,7 @@
 // to its end before it takes the test as finished, so a child left running (after a failed assertion,
 // say) would hold it up for good. Children get only the handles they are given (the test's own standard
 // handles are not inherited), and every process the test starts runs in a job that ends with the test.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>
