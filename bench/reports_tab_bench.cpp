@@ -3,17 +3,22 @@
 // place, and the exports started from the tab.
 //
 // The window runs on Qt's offscreen platform, shown with the Reports tab in front so that filling the
-// table (or drawing the chart) includes its layout and painting. RunReport's "x_query" counter is its
-// least processor time divided by that of query_entries over the same rows, measured in the same run (the
-// goal for the Detailed run is <= 1.3);
-// RunReportWithChart's "x_table" divides by RunReport of the same grouping.
+// table (or drawing the chart) includes its layout and painting: every iteration delivers the events
+// the run posts until none is left, and "paints" counts the paint events of the table's or the chart's
+// viewport per iteration (1 when each run is painted in its own iteration). RunReport's "x_query"
+// counter is its least processor time divided by that of query_entries over the same rows, measured in
+// the same run (the goal for the Detailed run is <= 1.3); RunReportWithChart's "x_table" divides by
+// RunReport of the same grouping, and DetailedTableThenChart's by the table's turn in the same loop (the
+// goal for the chart is <= 1.1).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <QApplication>
+#include <QChartView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <time.h>
 
@@ -27,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
@@ -35,6 +41,7 @@
 #include "ui/chart_data.h"
 #include "ui/choice_list.h"
 #include "ui/report_chart.h"
+#include "ui/table_view.h"
 #include "ui/time_tracker_app.h"
 #include "window_support.h"
 
@@ -87,7 +94,7 @@ public:
         app->report_to_edit->setText("");
         app->notebook->setCurrentWidget(app->reports_page);
         app->show();
-        QApplication::processEvents();
+        bench::deliver_all();
     }
     ~Fixture() {
         app.reset();
@@ -144,6 +151,26 @@ Times measure(benchmark::State& state, Body&& body) {
     return {std::chrono::duration<double>(wall).count() / static_cast<double>(runs), least_cpu};
 }
 
+QWidget* table_viewport(TimeTrackerApp& app) {
+    return app.report_tree->view()->viewport();
+}
+
+QWidget* chart_viewport(TimeTrackerApp& app) {
+    return app.report_chart->view()->viewport();
+}
+
+// Counts the paint events of `viewport` from here on; set_paints gives them per iteration.
+void count_paints(const QWidget* viewport) {
+    bench::event_count().painted = viewport;
+    bench::event_count().paints = 0;
+}
+
+void set_paints(benchmark::State& state) {
+    state.counters["paints"] =
+        static_cast<double>(bench::event_count().paints) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 Times query_times;
 std::map<std::string, Times> table_times;  // RunReport by grouping
 
@@ -171,10 +198,13 @@ BENCHMARK(QueryEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void RunReport(benchmark::State& state, const char* group_by) {
     Fixture& f = fixture();
     f.app->report_group_combo->set_text(group_by);
+    bench::deliver_all();
+    count_paints(table_viewport(*f.app));
     const Times times = measure(state, [&] {
         f.app->run_report();
-        QApplication::processEvents();  // layout and paint of the visible rows
+        bench::deliver_all();  // layout and paint of the visible rows
     });
+    set_paints(state);
     table_times[group_by] = times;
     state.counters["rows"] = static_cast<double>(f.app->report_data.size());
     set_ratios(state, times);
@@ -193,13 +223,15 @@ void RunReportWithChart(benchmark::State& state, const char* group_by) {
     Fixture& f = fixture();
     f.app->report_group_combo->set_text(group_by);
     f.app->chart_button->setChecked(true);
-    QApplication::processEvents();
+    bench::deliver_all();
+    count_paints(chart_viewport(*f.app));
     const Times times = measure(state, [&] {
         f.app->run_report();
-        QApplication::processEvents();  // layout and paint of the chart
+        bench::deliver_all();  // layout and paint of the chart
     });
+    set_paints(state);
     f.app->chart_button->setChecked(false);
-    QApplication::processEvents();
+    bench::deliver_all();
     state.counters["rows"] = static_cast<double>(f.app->report_data.size());
     set_ratios(state, times);
     const auto table = table_times.find(group_by);
@@ -211,33 +243,54 @@ BENCHMARK_CAPTURE(RunReportWithChart, Project, "Project")->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(RunReportWithChart, Date, "Date")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RunReportWithChart, Category, "Category")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The middle of a set of times.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // The detailed run of all dates with the table, then with the chart, taking turns in each iteration,
 // so that both meet the same load on a shared machine: x_table is the chart's least processor time over
-// the table's.
-void DetailedTableThenChart(benchmark::State& state) {
+// the table's, x_table_median the ratio of the medians; "paints" counts the paint events of the view
+// shown in each turn, per turn. SameChart: the chart shows the same report before its run, as after
+// running a report again, so its run only changes what changed. Redrawn: the chart shows the report by
+// project before its run (untimed), so its run draws the columns anew, as after a change of grouping.
+void DetailedTableThenChart(benchmark::State& state, bool redrawn) {
     Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Project");
+    f.app->run_report();
+    const std::vector<ReportRow> by_project = f.app->report_data;
     f.app->report_group_combo->set_text("Detailed");
-    double least[2] = {0, 0};
-    std::int64_t runs = 0;
+    std::vector<double> cpu[2];
+    std::int64_t paints = 0;
     for (auto _ : state) {
         for (const bool chart : {false, true}) {
+            if (chart && redrawn) f.app->report_chart->set_report(by_project, "Project");
             f.app->chart_button->setChecked(chart);
-            QApplication::processEvents();
+            bench::deliver_all();
+            count_paints(chart ? chart_viewport(*f.app) : table_viewport(*f.app));
             const double start = thread_seconds();
             f.app->run_report();
-            QApplication::processEvents();
-            const double cpu = thread_seconds() - start;
-            least[chart] = runs == 0 ? cpu : std::min(least[chart], cpu);
+            bench::deliver_all();
+            cpu[chart].push_back(thread_seconds() - start);
+            paints += bench::event_count().paints;
         }
-        ++runs;
     }
     f.app->chart_button->setChecked(false);
-    QApplication::processEvents();
+    bench::deliver_all();
+    const double least[2] = {*std::min_element(cpu[0].begin(), cpu[0].end()),
+                             *std::min_element(cpu[1].begin(), cpu[1].end())};
     state.counters["table_ms"] = least[0] * 1e3;
     state.counters["chart_ms"] = least[1] * 1e3;
     state.counters["x_table"] = least[1] / least[0];
+    state.counters["x_table_median"] = median(cpu[1]) / median(cpu[0]);
+    state.counters["paints"] = static_cast<double>(paints) / static_cast<double>(2 * cpu[0].size());
+    state.SetLabel(fmt::format("goal x_table <= 1.1: {}", least[1] / least[0] <= 1.1 ? "met" : "NOT MET"));
 }
-BENCHMARK(DetailedTableThenChart)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(DetailedTableThenChart, SameChart, false)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK_CAPTURE(DetailedTableThenChart, Redrawn, true)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // Adding up the detailed report of every entry for the chart, which each run does whether the chart
 // is shown or not.
@@ -251,21 +304,60 @@ void ChartSeriesDetailed(benchmark::State& state) {
 }
 BENCHMARK(ChartSeriesDetailed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The chart of the detailed report of all dates added up, drawn anew and painted, without the run.
-void ReportChartRedrawn(benchmark::State& state) {
+// What a second report changes in the chart of the detailed report of all dates.
+enum class Change {
+    values,  // the same days, one more hour on the newest: new figures under the same labels
+    labels,  // the last 300 days of the data only: other columns
+    shape,   // the report grouped by project: bars in place of columns
+};
+
+// The chart of the detailed report of all dates added up, drawn and painted without the run, taking
+// turns with a second report that changes it.
+void ReportChartRedrawn(benchmark::State& state, Change change) {
     Fixture& f = fixture();
     f.app->report_group_combo->set_text("Detailed");
     f.app->run_report();
+    const std::vector<ReportRow> all = f.app->report_data;
+    std::vector<ReportRow> other = all;
+    QString other_group = QStringLiteral("Detailed");
+    if (change == Change::values) {
+        other.front().seconds += 3600;
+    } else {
+        if (change == Change::labels) {
+            const Day since = bench::END_OF_2024 - std::chrono::days(300);  // the data's last 300 days
+            f.app->report_from_edit->setText(QString::fromStdString(day_text(since)));
+        } else {
+            other_group = QStringLiteral("Project");
+            f.app->report_group_combo->set_text(other_group);
+        }
+        f.app->run_report();
+        other = f.app->report_data;
+        if (other.empty()) throw std::runtime_error("the second report has no rows");
+        f.app->report_from_edit->setText("");
+        f.app->report_group_combo->set_text("Detailed");
+    }
+    f.app->report_chart->set_report(all, "Detailed");
     f.app->chart_button->setChecked(true);
-    QApplication::processEvents();
+    bench::deliver_all();
+    count_paints(chart_viewport(*f.app));
+    bool turn = false;
     set_ratios(state, measure(state, [&] {
-                   f.app->report_chart->set_report(f.app->report_data, "Detailed");
-                   QApplication::processEvents();
+                   turn = !turn;
+                   if (turn) {
+                       f.app->report_chart->set_report(other, other_group);
+                   } else {
+                       f.app->report_chart->set_report(all, "Detailed");
+                   }
+                   bench::deliver_all();
                }));
+    set_paints(state);
+    state.counters["columns"] = static_cast<double>(f.app->report_chart->series().bars.size());
     f.app->chart_button->setChecked(false);
-    QApplication::processEvents();
+    bench::deliver_all();
 }
-BENCHMARK(ReportChartRedrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReportChartRedrawn, Values, Change::values)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReportChartRedrawn, Labels, Change::labels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(ReportChartRedrawn, Shape, Change::shape)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Two of the steps of a detailed run on their own, to see where its time goes.
 void Totals(benchmark::State& state) {

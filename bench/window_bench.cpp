@@ -290,10 +290,10 @@ void RefreshAllShown(benchmark::State& state) {
     TimeTrackerApp app(data().db(), no_dialogs);
     bench::read_at_once(app);
     app.show();
-    QApplication::processEvents();
+    bench::deliver_all();
     for (auto _ : state) {
         app.refresh_all();
-        QApplication::processEvents();
+        bench::deliver_all();  // what the refresh posts: layouts, and the paint they ask for
     }
     state.counters["week_entries"] = static_cast<double>(
         data().db().query_entries({.date_from = monday_text(), .date_to = sunday_text()}).size());
@@ -326,7 +326,7 @@ BENCHMARK(RefreshDashboard)->Unit(benchmark::kMillisecond);
 void WeekChartRedrawn(benchmark::State& state) {
     TimeTrackerApp app(data().db(), no_dialogs);
     app.show();
-    QApplication::processEvents();
+    bench::deliver_all();
     const std::vector<EntryRow> rows =
         data().db().query_entries({.date_from = monday_text(), .date_to = sunday_text()});
     const Day today = local_today();
@@ -336,7 +336,7 @@ void WeekChartRedrawn(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         app.week_chart->set_week(flip ? week : changed, today);
-        QApplication::processEvents();
+        bench::deliver_all();
         flip = !flip;
     }
     state.counters["stacks"] = static_cast<double>(week.stacks.size());

@@ -29,6 +29,10 @@ ChartFrame::ChartFrame(const QString& accessible_name, QWidget* parent) : QFrame
     view_->setFrameShape(QFrame::NoFrame);
     view_->setBackgroundBrush(QColor(WHITE));
     view_->setAccessibleName(accessible_name);
+    // A change repaints the view in one rectangle. Left to the minimal update, a new chart is painted
+    // through a region of many small rectangles, and every antialiased line is clipped against it span by
+    // span, which cost several times the painting itself.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     layout->addWidget(view_, 1);
 
     empty_label_ = new QLabel;

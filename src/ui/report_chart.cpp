@@ -2,12 +2,14 @@
 #include "ui/report_chart.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
@@ -64,44 +66,77 @@ QBarSet* part_set(const QString& name, const char* colour, const char* border) {
     return set;
 }
 
-// Fills an empty chart (no series, no axes) with the series.
-QAbstractBarSeries* draw(QChart* chart, const ReportSeries& series) {
-    chart->setTitle(qs(report_title(series)));
-    QBarSet* billable = part_set(QStringLiteral("Billable"), TEAL, WHITE);
-    QBarSet* non_billable = part_set(QStringLiteral("Non-billable"), CHART_NEUTRAL, CHART_NEUTRAL_BORDER);
-    QStringList labels;
-    double most = 0;
+// An empty series of the shape, with its two sets and its axes, added to a chart that has none.
+ReportChartParts make_parts(QChart* chart, ChartShape shape) {
+    ReportChartParts parts;
+    parts.shape = shape;
+    const bool bars = shape == ChartShape::bars;
+    parts.billable = part_set(QStringLiteral("Billable"), TEAL, WHITE);
+    parts.non_billable = part_set(QStringLiteral("Non-billable"), CHART_NEUTRAL, CHART_NEUTRAL_BORDER);
+    parts.series =
+        bars ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries) : new QStackedBarSeries;
+    parts.series->setBarWidth(bars ? 0.6 : 0.7);
+    parts.series->append(parts.billable);
+    parts.series->append(parts.non_billable);
+    chart->addSeries(parts.series);
+
+    parts.categories = new QBarCategoryAxis;
+    parts.hours = new QValueAxis;
+    set_hours_axis(parts.hours, 0);
+    style_axis(parts.categories);
+    style_axis(parts.hours);
+    parts.categories->setGridLineVisible(false);
+    chart->addAxis(parts.categories, bars ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(parts.hours, bars ? Qt::AlignBottom : Qt::AlignLeft);
+    parts.series->attachAxis(parts.categories);
+    parts.series->attachAxis(parts.hours);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    return parts;
+}
+
+// A set takes new values in place when it has as many, and anew otherwise.
+void set_values(QBarSet* set, const QList<qreal>& values) {
+    if (set->count() == values.size()) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (set->at(i) != values[i]) set->replace(i, values[i]);
+        }
+        return;
+    }
+    if (set->count() > 0) set->remove(0, set->count());
+    set->append(values);
+}
+
+// Puts the series' hours and labels into the parts; labels that did not change leave the axis as it is
+// laid out.
+void fill(const ReportChartParts& parts, const ReportSeries& series) {
     const std::size_t count = series.bars.size();
+    QList<qreal> billable;
+    QList<qreal> non_billable;
+    QStringList labels;
+    billable.reserve(static_cast<qsizetype>(count));
+    non_billable.reserve(static_cast<qsizetype>(count));
+    labels.reserve(static_cast<qsizetype>(count));
+    double most = 0;
     for (std::size_t drawn = 0; drawn < count; ++drawn) {
         const ChartBar& bar = series.bars[bar_of(series, static_cast<int>(drawn))];
         labels << qs(bar.label);
-        billable->append(static_cast<double>(bar.billable_seconds) / 3600.0);
-        non_billable->append(static_cast<double>(bar.seconds - bar.billable_seconds) / 3600.0);
+        billable << static_cast<double>(bar.billable_seconds) / 3600.0;
+        non_billable << static_cast<double>(bar.seconds - bar.billable_seconds) / 3600.0;
         most = std::max(most, static_cast<double>(bar.seconds) / 3600.0);
     }
+    set_values(parts.billable, billable);
+    set_values(parts.non_billable, non_billable);
+    labels = unique_labels(std::move(labels));
+    if (parts.categories->categories() != labels) parts.categories->setCategories(labels);
+    parts.categories->setTitleText(qs(report_axis_title(series)));
+    set_hours_axis(parts.hours, most);
+}
 
-    const bool bars = series.shape == ChartShape::bars;
-    QAbstractBarSeries* drawn =
-        bars ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries) : new QStackedBarSeries;
-    drawn->setBarWidth(bars ? 0.6 : 0.7);
-    drawn->append(billable);
-    drawn->append(non_billable);
-    chart->addSeries(drawn);
-
-    auto* categories = new QBarCategoryAxis;
-    categories->setCategories(unique_labels(labels));
-    categories->setTitleText(qs(report_axis_title(series)));
-    auto* hours = new QValueAxis;
-    set_hours_axis(hours, most);
-    style_axis(categories);
-    style_axis(hours);
-    categories->setGridLineVisible(false);
-    chart->addAxis(categories, bars ? Qt::AlignLeft : Qt::AlignBottom);
-    chart->addAxis(hours, bars ? Qt::AlignBottom : Qt::AlignLeft);
-    drawn->attachAxis(categories);
-    drawn->attachAxis(hours);
-    chart->legend()->setAlignment(Qt::AlignTop);
-    return drawn;
+// Lays the chart and its legend out now rather than at the next turn of the event loop, so that the
+// view is painted once, laid out, and not a first time as it stood before.
+void settle_layout(QChart* chart) {
+    QCoreApplication::sendPostedEvents(chart->legend(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
 }
 
 QBarCategoryAxis* column_axis(const QChart* chart) {
@@ -189,30 +224,36 @@ void ReportChart::showEvent(QShowEvent* event) {
 void ReportChart::_draw() {
     stale_ = false;
     hover_text_.clear();
-    clear(chart());
-    drawn_ = nullptr;
     if (series_.empty()) {
+        clear(chart());
+        parts_ = {};
         head_->hide();
         show_chart(false, QStringLiteral("The last report has no rows to chart."));
         return;
     }
-    drawn_ = draw(chart(), series_);
-    fit_column_labels(chart());  // by the plot area as it stands; a new one fits them again
-    title_->setText(chart()->title());
-    chart()->setTitle(QString());
-    connect(drawn_, &QAbstractBarSeries::hovered, this, &ReportChart::_hovered);
+    // The series and axes stay while the shape does; only their figures and labels change.
+    if (parts_.series == nullptr || parts_.shape != series_.shape) {
+        clear(chart());
+        parts_ = make_parts(chart(), series_.shape);
+        connect(parts_.series, &QAbstractBarSeries::hovered, this, &ReportChart::_hovered);
+    }
+    fill(parts_, series_);
+    title_->setText(qs(report_title(series_)));
     head_->show();
     show_chart(true);
+    settle_layout(chart());
+    if (fit_column_labels(chart())) settle_layout(chart());  // a new plot area fits them again
 }
 
 void ReportChart::_hovered(bool status, int index, QBarSet* set) {
-    if (!status || drawn_ == nullptr || index < 0 || static_cast<std::size_t>(index) >= series_.bars.size()) {
+    if (!status || parts_.series == nullptr || index < 0 ||
+        static_cast<std::size_t>(index) >= series_.bars.size()) {
         hover_text_.clear();
         QToolTip::hideText();
         return;
     }
     const ChartBar& bar = series_.bars[bar_of(series_, index)];
-    const bool billable = drawn_->barSets().indexOf(set) == 0;
+    const bool billable = set == parts_.billable;
     hover_text_ =
         QStringLiteral("%1: %2 h %3 of %4 h")
             .arg(qs(bar.label),
@@ -229,7 +270,8 @@ void ReportChart::save(const std::filesystem::path& path) const {
     style_chart(chart);
     chart->setMargins(QMargins(12, 12, 16, 12));  // the window's card gives the shown chart its margin
     scene.addItem(chart);
-    draw(chart, series_);
+    chart->setTitle(qs(report_title(series_)));
+    fill(make_parts(chart, series_.shape), series_);
     const QRectF area(QPointF(0, 0), QSizeF(EXPORT_SIZE));
     chart->setGeometry(area);
     chart->layout()->activate();

@@ -16,13 +16,26 @@ class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QBarSet;
 class QPushButton;
+class QValueAxis;
 
 namespace quorvin {
 
+// What a drawn report chart is made of: one series of the chart's shape, its billable and non-billable
+// sets, and its axes. A new report of the same shape changes their figures and labels in place.
+struct ReportChartParts {
+    QAbstractBarSeries* series = nullptr;
+    QBarSet* billable = nullptr;
+    QBarSet* non_billable = nullptr;
+    QBarCategoryAxis* categories = nullptr;
+    QValueAxis* hours = nullptr;
+    ChartShape shape = ChartShape::columns;
+};
+
 // Follows the report rows it is given (the rows of a run that succeeded), never the filters as they
 // stand. Billable and non-billable hours are the two parts of every bar. Hidden, it only adds the rows
-// up; the chart itself is drawn when it is shown. The card's head holds the chart's title and the
-// "Export chart" button, which the window connects.
+// up; the chart itself is drawn when it is shown, and laid out before it is painted, so that a run is
+// painted once. The card's head holds the chart's title and the "Export chart" button, which the
+// window connects.
 class ReportChart : public ChartFrame {
     Q_OBJECT
 public:
@@ -58,7 +71,7 @@ private:
     QWidget* head_ = nullptr;
     ReportSeries series_;
     bool stale_ = false;
-    QAbstractBarSeries* drawn_ = nullptr;
+    ReportChartParts parts_;  // empty while nothing is drawn
     QString hover_text_;
 };
 

@@ -1,11 +1,13 @@
 // The Reports tab's chart: shown in the table's place, following the last run only, each grouping
 // drawn, and saved as PNG and SVG through the save dialog and read back.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -13,11 +15,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QValueAxis>
 
 #include "support/scripted_dialogs.h"
 #include "support/test_store.h"
@@ -82,6 +86,23 @@ protected:
     QAbstractBarSeries* drawn() const {
         const auto all = app->report_chart->chart()->series();
         return all.isEmpty() ? nullptr : qobject_cast<QAbstractBarSeries*>(all.first());
+    }
+
+    template <typename Axis>
+    Axis* axis() const {
+        for (QAbstractAxis* axis : app->report_chart->chart()->axes()) {
+            if (auto* found = qobject_cast<Axis*>(axis)) return found;
+        }
+        return nullptr;
+    }
+
+    // The values of the drawn billable or non-billable part, in drawing order.
+    QList<qreal> part(int set) const {
+        const QBarSet* drawn_set = drawn()->barSets()[set];
+        QList<qreal> values;
+        for (int i = 0; i < drawn_set->count(); ++i)
+            values << drawn_set->at(i);
+        return values;
     }
 
     TestStore store;
@@ -191,6 +212,60 @@ TEST_F(ReportChartTest, AHiddenChartIsDrawnWhenShown) {
     show_chart();
     ASSERT_NE(drawn(), nullptr);
     EXPECT_EQ(app->report_chart->labels(), (QStringList{"Acme Ltd", "Birch"}));
+}
+
+// A later run of the same shape changes the drawn series in place: its labels, both parts and the hours
+// axis follow the new report, with more bars or fewer than before; another shape is drawn anew.
+TEST_F(ReportChartTest, ALaterRunRedrawsTheBarsOfItsOwnReport) {
+    show_chart();
+    run("2024-05-01", "2024-05-31", "Date");
+    // Guarded pointers: a series or axis deleted and made anew reads as null, even where the allocator
+    // hands the new one the old address.
+    QPointer<QAbstractBarSeries> series = drawn();
+    QPointer<QBarCategoryAxis> labels = axis<QBarCategoryAxis>();
+    ASSERT_NE(series, nullptr);
+    const struct {
+        const char* from;
+        const char* to;
+        const char* group;
+        QStringList drawn_labels;  // bars bottom up, columns left to right
+        QList<qreal> billable;
+        QList<qreal> non_billable;
+    } cases[] = {
+        {"2024-05-06", "2024-05-06", "Detailed", {"May 6"}, {2.0}, {1.5}},
+        {"2024-05-04", "2024-05-06", "Date", {"May 4", "May 5", "May 6"}, {0.5, 0, 2.0}, {0, 0, 1.5}},
+        {"2024-05-01", "2024-05-31", "Project", {"Birch", "Acme Ltd"}, {0.5, 2.0}, {1.5, 0}},
+        {"2024-05-01", "2024-05-31", "Category", {"Admin", "Drafting"}, {0, 2.5}, {1.5, 0}},
+        {"2024-05-04", "2024-05-04", "Project", {"Birch"}, {0.5}, {0}},
+        {"2024-05-01", "2024-05-31", "Detailed", {"May 4", "May 5", "May 6"}, {0.5, 0, 2.0}, {0, 0, 1.5}},
+    };
+    bool horizontal_before = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " " + c.from + ".." + c.to);
+        run(c.from, c.to, c.group);
+        const bool horizontal = QString(c.group) == "Project" || QString(c.group) == "Category";
+        ASSERT_NE(drawn(), nullptr);
+        EXPECT_EQ(qobject_cast<QHorizontalStackedBarSeries*>(drawn()) != nullptr, horizontal);
+        if (horizontal == horizontal_before) {
+            EXPECT_TRUE(series && series.data() == drawn()) << "series not changed in place";
+            EXPECT_TRUE(labels && labels.data() == axis<QBarCategoryAxis>()) << "axis not changed in place";
+        }
+        series = drawn();
+        labels = axis<QBarCategoryAxis>();
+        horizontal_before = horizontal;
+        EXPECT_EQ(app->report_chart->chart()->series().size(), 1);
+        EXPECT_EQ(app->report_chart->chart()->axes().size(), 2);
+        ASSERT_NE(axis<QBarCategoryAxis>(), nullptr);
+        EXPECT_EQ(axis<QBarCategoryAxis>()->categories(), c.drawn_labels);
+        EXPECT_EQ(part(0), c.billable);
+        EXPECT_EQ(part(1), c.non_billable);
+        qreal most = 0;
+        for (qsizetype i = 0; i < c.billable.size(); ++i)
+            most = std::max(most, c.billable[i] + c.non_billable[i]);
+        ASSERT_NE(axis<QValueAxis>(), nullptr);
+        EXPECT_GE(axis<QValueAxis>()->max(), most);
+        EXPECT_LT(axis<QValueAxis>()->max(), 2 * most);
+    }
 }
 
 TEST_F(ReportChartTest, HoverNamesTheBarAndItsPart) {

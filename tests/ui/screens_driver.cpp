@@ -7,7 +7,8 @@
 //   focus-recent, focus-start  the Overview with the keyboard focus in the recent table or on "Start timer"
 //   entry-new, entry-edit  the entry dialog over the window
 //   chart-GROUPING  the Reports chart (chart-detailed, chart-project, chart-date, chart-category), of FROM
-//                   to TO from the environment (unset: the current month; empty: all dates)
+//                   to TO from the environment (unset: the current month; empty: all dates), drawn over
+//                   the chart of the grouping PREVIOUS when that is set (project, date, ...)
 //   status-menu  the status icon's menu, opened near the top right corner of the screen
 //   idle         the idle question, as after twenty minutes without input with a timer running
 //   import       the preview of an import of FILE over the window
@@ -63,10 +64,20 @@ int main(int argc, char** argv) {
         grouping[0] = grouping[0].toUpper();
         if (const char* from = std::getenv("FROM")) app->report_from_edit->setText(from);
         if (const char* to = std::getenv("TO")) app->report_to_edit->setText(to);
-        app->report_group_combo->set_text(grouping);
         app->notebook->setCurrentWidget(app->reports_page);
+        if (const char* previous = std::getenv("PREVIOUS")) {
+            // Another grouping is drawn first, so that this one is drawn over it, as in a second run.
+            QString first = QString::fromUtf8(previous);
+            if (!first.isEmpty()) first[0] = first[0].toUpper();
+            app->report_group_combo->set_text(first);
+            app->run_report();
+            app->chart_button->click();
+            app->show();
+            QApplication::processEvents();
+        }
+        app->report_group_combo->set_text(grouping);
         app->run_report();
-        app->chart_button->click();
+        if (!app->chart_button->isChecked()) app->chart_button->click();
     } else if (shown_tab >= 0) {
         app->notebook->setCurrentIndex(shown_tab);
     }
