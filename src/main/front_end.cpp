@@ -54,7 +54,8 @@ QApplication* application() {
 }
 
 int run_main_window(TimeTrackerDB& db, bool smoke_test) {
-    auto* window = new TimeTrackerApp(db);
+    // The tabs behind the Overview are built when they are first shown: a quicker start, with less memory.
+    auto* window = new TimeTrackerApp(db, qt_dialogs(), TimeTrackerApp::TabBuilding::when_shown);
     // The window deletes itself in on_close; its end is the end of the loop.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);

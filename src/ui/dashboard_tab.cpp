@@ -39,6 +39,7 @@ Day day_of(const QDate& date) {
 // A day of the week chart on the Time entries tab: that day alone, of every project, category and
 // billable state, as the chart counted it.
 void list_day_entries(TimeTrackerApp& app, const QDate& day) {
+    app.build_tab(app.entries_page);
     app.entry_custom_radio->setChecked(true);
     app.entry_from_edit->setText(day.toString(Qt::ISODate));
     app.entry_to_edit->setText(day.toString(Qt::ISODate));
@@ -135,6 +136,7 @@ QDate TimeTrackerApp::_week_start(const QDate& day) {
 }
 
 void TimeTrackerApp::refresh_dashboard() {
+    if (!tab_built(dashboard_page)) return;
     const QDate today = this->today();
     const QDate monday = _week_start(today);
     const std::string today_text = utf8(today.toString(Qt::ISODate));

@@ -91,6 +91,7 @@ EntryList read_entry_list(TimeTrackerDB& store, const EntryFilter& filter) {
 // Selects the saved entry's row and scrolls to it; an entry the filters leave out is named in the
 // status line instead, so a save never seems to have vanished.
 void show_saved_entry(TimeTrackerApp& app, std::int64_t id) {
+    app.build_tab(app.entries_page);
     const QString key = QString::number(id);
     if (app.recent_tree->select_key(key))
         app.recent_tree->view()->scrollTo(app.recent_tree->view()->currentIndex());
@@ -264,6 +265,7 @@ QString TimeTrackerApp::entry_view() const {
 }
 
 void TimeTrackerApp::_set_entry_dates() {
+    if (!tab_built(entries_page)) return;  // its first view's dates are set when it is built
     const QString view = entry_view();
     if (view == QLatin1String("Today")) {
         set_date_range(entry_from_edit, entry_to_edit, DatePreset::today, today());
@@ -283,6 +285,7 @@ void TimeTrackerApp::_set_entry_preset(DatePreset preset) {
 }
 
 void TimeTrackerApp::refresh_entries() {
+    if (!tab_built(entries_page)) return;  // it reads when it is built
     EntryFilter filter;
     filter.date_from = utf8(entry_from_edit->text());
     filter.date_to = utf8(entry_to_edit->text());

@@ -35,6 +35,11 @@ void name_key(QWidget* control, const QString& purpose, const QKeySequence& keys
     control->setToolTip(QStringLiteral("%1 (%2)").arg(purpose, native(keys)));
 }
 
+const QKeySequence ADD_ENTRY_KEYS(Qt::CTRL | Qt::Key_N);
+const QKeySequence ADD_PROJECT_KEYS(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
+const QKeySequence TOGGLE_KEYS(Qt::CTRL | Qt::Key_Space);
+const QKeySequence RELOAD_KEYS(Qt::Key_F5);
+
 void switch_tab(QTabWidget* notebook, int step) {
     const int count = notebook->count();
     notebook->setCurrentIndex((notebook->currentIndex() + step + count) % count);
@@ -44,22 +49,12 @@ void switch_tab(QTabWidget* notebook, int step) {
 
 void bind_window_keys(TimeTrackerApp& app) {
     const Qt::ShortcutContext window = Qt::WindowShortcut;
-    const QKeySequence add_entry(Qt::CTRL | Qt::Key_N);
-    const QKeySequence add_project(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
-    const QKeySequence toggle(Qt::CTRL | Qt::Key_Space);
-    const QKeySequence reload(Qt::Key_F5);
-    shortcut(&app, add_entry, window, [&app] { app.add_entry(); });
-    shortcut(&app, add_project, window, [&app] { app.add_project(); });
-    shortcut(&app, toggle, window, [&app] { app.toggle_timer(); });
-    shortcut(&app, reload, window, [&app] { app.refresh_all(); });
-    name_key(app.add_entry_button, QStringLiteral("Add a time entry"), add_entry);
-    name_key(app.new_project_button, QStringLiteral("Create a project"), add_project);
-    name_key(app.timer_button, QStringLiteral("Start or stop the timer"), toggle);
-    // F5 is named where the user reloads by hand.
-    const QString reloads = QStringLiteral("; %1 reloads every tab").arg(native(reload));
-    app.entry_apply_button->setToolTip(QStringLiteral("Apply the filters (Return in a date field)") +
-                                       reloads);
-    app.run_report_button->setToolTip(QStringLiteral("Run the report (Return in a date field)") + reloads);
+    shortcut(&app, ADD_ENTRY_KEYS, window, [&app] { app.add_entry(); });
+    shortcut(&app, ADD_PROJECT_KEYS, window, [&app] { app.add_project(); });
+    shortcut(&app, TOGGLE_KEYS, window, [&app] { app.toggle_timer(); });
+    shortcut(&app, RELOAD_KEYS, window, [&app] { app.refresh_all(); });
+    name_key(app.timer_button, QStringLiteral("Start or stop the timer"), TOGGLE_KEYS);
+    name_tab_keys(app);
 
     QTabWidget* notebook = app.notebook;
     const QKeySequence next(Qt::CTRL | Qt::Key_PageDown);
@@ -73,6 +68,21 @@ void bind_window_keys(TimeTrackerApp& app) {
             index,
             QStringLiteral("%1; %2 and %3 switch tabs").arg(native(keys), native(next), native(previous)));
     }
+}
+
+void name_tab_keys(TimeTrackerApp& app) {
+    if (app.add_entry_button != nullptr)
+        name_key(app.add_entry_button, QStringLiteral("Add a time entry"), ADD_ENTRY_KEYS);
+    if (app.new_project_button != nullptr)
+        name_key(app.new_project_button, QStringLiteral("Create a project"), ADD_PROJECT_KEYS);
+    // F5 is named where the user reloads by hand.
+    const QString reloads = QStringLiteral("; %1 reloads every tab").arg(native(RELOAD_KEYS));
+    if (app.entry_apply_button != nullptr)
+        app.entry_apply_button->setToolTip(QStringLiteral("Apply the filters (Return in a date field)") +
+                                           reloads);
+    if (app.run_report_button != nullptr)
+        app.run_report_button->setToolTip(QStringLiteral("Run the report (Return in a date field)") +
+                                          reloads);
 }
 
 void bind_row_keys(TableView* table, std::function<void()> open, std::function<void()> remove) {

@@ -14,6 +14,8 @@ class TimeTrackerApp;
 // the timer, Ctrl+PgDown/Ctrl+PgUp and Alt+1..5 switch tabs, F5 reloads; each is named in the
 // tooltip of the control it stands for. (Ctrl+Q and Alt+F belong to the menu.)
 void bind_window_keys(TimeTrackerApp& app);
+// Names the keys in the tooltips of the tabs' controls that are built; again after a tab is built.
+void name_tab_keys(TimeTrackerApp& app);
 
 // Return or Enter opens the table's selected row, Delete deletes it, while the table has the focus.
 // Either action may be empty.

@@ -63,6 +63,7 @@ void TimeTrackerApp::_build_projects() {
 }
 
 void TimeTrackerApp::refresh_projects() {
+    if (!tab_built(projects_page)) return;  // it reads when it is built
     std::vector<TableRow> rows;
     for (const ProjectRow& project : db.list_projects(true)) {
         rows.push_back(
@@ -84,6 +85,7 @@ void open_project_dialog(TimeTrackerApp& app, std::optional<std::int64_t> id) {
     dialog.exec();
     if (!dialog.saved) return;
     if (!app._refresh_after_change(QStringLiteral("The project was saved"))) return;
+    app.build_tab(app.projects_page);
     if (dialog.saved_id && app.projects_tree->select_key(QString::number(*dialog.saved_id)))
         app.projects_tree->view()->scrollTo(app.projects_tree->view()->currentIndex());
 }

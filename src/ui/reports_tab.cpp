@@ -281,6 +281,7 @@ void TimeTrackerApp::_build_reports() {
 }
 
 void TimeTrackerApp::run_report(bool silent) {
+    if (!tab_built(reports_page)) return;  // it runs its first report when it is built
     const QString title = QStringLiteral("Could not run report");
     EntryFilter filter;
     filter.date_from = utf8(report_from_edit->text());

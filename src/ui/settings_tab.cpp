@@ -151,6 +151,7 @@ void TimeTrackerApp::_build_settings() {
 }
 
 void TimeTrackerApp::load_settings() {
+    if (!tab_built(settings_page)) return;  // it reads the settings when it is built
     QLineEdit* edits[] = {settings_rate_edit, settings_currency_edit, settings_idle_minutes_edit};
     for (std::size_t i = 0; i < std::size(edits); ++i) {
         const auto& [key, fallback] = SETTING_FIELDS[i];

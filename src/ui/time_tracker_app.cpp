@@ -1,6 +1,7 @@
 // The main window: construction, style, menu, header band, notebook and the shared operations.
 #include "ui/time_tracker_app.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QAction>
@@ -46,6 +47,15 @@ void place_status_lines(QLabel& status, QLabel& busy) {
     busy.setContentsMargins(0, 0, status.isHidden() ? 0 : 16, 0);
 }
 
+// Qt shows the widgets that are put into a shown page only once the event loop runs again; shown
+// now, a page built when it is brought to the front is painted whole the first time.
+void show_placed_children(QWidget* page) {
+    if (!page->isVisible()) return;
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    }
+}
+
 QFrame* make_page() {
     auto* page = new QFrame;
     auto* layout = new QVBoxLayout(page);
@@ -89,7 +99,7 @@ private:
 
 }  // namespace
 
-TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
+TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs, TabBuilding tab_building)
     : QMainWindow(nullptr),
       clock([] { return std::chrono::system_clock::now(); }),
       db(store),
@@ -128,19 +138,22 @@ TimeTrackerApp::TimeTrackerApp(TimeTrackerDB& store, Dialogs& box_dialogs)
     body_->addLayout(timer_bar_area);
     _build_timer_bar();
 
-    _build_tabs();
+    _build_tabs(tab_building);
     // Tab crosses the timer bar from left to right. Its button was made before the fields (to be
     // measured in the window's style) and would come first; set now that the tabs follow the bar,
     // since Qt takes an order that already holds when the chain wraps round as nothing to do.
     QWidget::setTabOrder(timer_billable, timer_button);
     bind_window_keys(*this);
     connect(notebook, &QTabWidget::currentChanged, this, [this] {
+        build_tab(static_cast<QFrame*>(notebook->currentWidget()));
         if (notebook->currentWidget() == entries_page || notebook->currentWidget() == reports_page)
             background_reads->release();
     });
     connect(background_reads, &BackgroundReads::busy_changed, this, [this] {
-        const bool entries = background_reads->busy(BackgroundReads::Kind::entries) && entries_busy->busy();
-        const bool report = background_reads->busy(BackgroundReads::Kind::report) && report_busy->busy();
+        const bool entries = background_reads->busy(BackgroundReads::Kind::entries) &&
+                             entries_busy != nullptr && entries_busy->busy();
+        const bool report = background_reads->busy(BackgroundReads::Kind::report) && report_busy != nullptr &&
+                            report_busy->busy();
         busy_line->setText(entries && report ? QStringLiteral("Loading entries and report...")
                            : entries         ? QStringLiteral("Loading entries...")
                                              : QStringLiteral("Running report..."));
@@ -245,7 +258,7 @@ void TimeTrackerApp::_build_header() {
     body_->addWidget(header);
 }
 
-void TimeTrackerApp::_build_tabs() {
+void TimeTrackerApp::_build_tabs(TabBuilding tab_building) {
     notebook = new QTabWidget;
     notebook->setDocumentMode(false);
     dashboard_page = make_page();
@@ -261,17 +274,54 @@ void TimeTrackerApp::_build_tabs() {
     notebook->addTab(settings_page, QStringLiteral("Settings && data"));
     notebook->setCurrentIndex(0);
 
-    _build_dashboard();
-    _build_entries();
-    _build_projects();
-    _build_reports();
-    _build_settings();
+    _build_page(dashboard_page);
+    if (tab_building == TabBuilding::all_at_once) {
+        // Filled by the refresh that follows construction.
+        for (QFrame* page : {entries_page, projects_page, reports_page, settings_page})
+            _build_page(page);
+    }
 
     auto* holder = new QVBoxLayout;
     holder->setContentsMargins(16, 0, 16, 16);
     holder->addWidget(notebook);
     // The notebook takes every spare pixel and so gives up height first.
     body_->addLayout(holder, 1);
+}
+
+void TimeTrackerApp::_build_page(QFrame* page) {
+    // Marked first: the builders' own first reads check it.
+    built_pages_.push_back(page);
+    if (page == dashboard_page) {
+        _build_dashboard();
+    } else if (page == entries_page) {
+        _build_entries();  // which reads the entries of its first view
+    } else if (page == projects_page) {
+        _build_projects();
+    } else if (page == reports_page) {
+        _build_reports();
+    } else if (page == settings_page) {
+        _build_settings();
+    }
+}
+
+bool TimeTrackerApp::tab_built(const QFrame* page) const {
+    return std::find(built_pages_.begin(), built_pages_.end(), page) != built_pages_.end();
+}
+
+void TimeTrackerApp::build_tab(QFrame* page) {
+    if (page == nullptr || tab_built(page)) return;
+    _build_page(page);
+    name_tab_keys(*this);
+    show_placed_children(page);
+    if (page == dashboard_page) {
+        refresh_dashboard();
+    } else if (page == projects_page) {
+        refresh_projects();
+    } else if (page == reports_page) {
+        run_report(true);
+    } else if (page == settings_page) {
+        load_settings();
+    }
 }
 
 void TimeTrackerApp::refresh_all() {

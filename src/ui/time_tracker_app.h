@@ -62,13 +62,27 @@ public:
     static constexpr int TICK_FIRST_MS = 500;
     static constexpr int TICK_EVERY_MS = 1000;
 
-    explicit TimeTrackerApp(TimeTrackerDB& db, Dialogs& dialogs = qt_dialogs());
+    // When the tabs are built. `all_at_once`: every tab, filled with its data, before the constructor
+    // returns, so that every member below is there from the start. `when_shown`: the Overview at once,
+    // each other tab when it is first brought to the front or an operation needs its widgets; until
+    // then its members are null and nothing is read for it. Start-up uses `when_shown`, so that the
+    // window is shown without building, laying out and reading four tabs nobody has looked at yet.
+    enum class TabBuilding { all_at_once, when_shown };
+
+    explicit TimeTrackerApp(TimeTrackerDB& db, Dialogs& dialogs = qt_dialogs(),
+                            TabBuilding tab_building = TabBuilding::all_at_once);
     ~TimeTrackerApp() override;
+
+    // Builds the tab of `page` (one of the five pages below) and fills it with its data, unless it
+    // is built already.
+    void build_tab(QFrame* page);
+    bool tab_built(const QFrame* page) const;
 
     // Reloads every view after a change, then sets the status line from the active timer.
     void refresh_all();
     // Reloads every view that shows stored data: the projects, the pick lists, the entries, the
-    // Overview and the report (silently). The Settings & data fields keep what the user typed.
+    // Overview and the report (silently). The Settings & data fields keep what the user typed. A tab
+    // not built yet is left alone: it reads its data when it is built.
     void refresh_views();
     // Rebuilds project_labels and the choices of the timer bar's project list and the four filters.
     void refresh_timer_projects();
@@ -307,7 +321,9 @@ private:
     void _configure_style();
     void _build_menu();
     void _build_header();
-    void _build_tabs();
+    void _build_tabs(TabBuilding tab_building);
+    // Builds the tab of `page` without reading its data, and counts it as built.
+    void _build_page(QFrame* page);
     void _build_status_icon();
     // True when a dialog waits for an answer: the window and the dialog are brought forward. The status
     // icon's menu is not blocked by the dialog, and acting beneath it could delete the dialog with the
@@ -326,7 +342,8 @@ private:
         ~UnplacedLists();
     };
     UnplacedLists unplaced_;
-    QVBoxLayout* body_ = nullptr;  // header band, timer bar area, notebook, top to bottom
+    std::vector<const QFrame*> built_pages_;  // in the order they were built
+    QVBoxLayout* body_ = nullptr;             // header band, timer bar area, notebook, top to bottom
     bool closing_ = false;
     QPointer<QuickStartDialog> quick_start_;  // opened from the status icon
 };

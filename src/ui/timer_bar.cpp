@@ -240,12 +240,15 @@ void roll_over_day(TimeTrackerApp& app, const QDate& old_day, const QDate& new_d
     const QString old_to = old_day.toString(Qt::ISODate);
     const QString old_from = QDate(old_day.year(), old_day.month(), 1).toString(Qt::ISODate);
     bool report_moved = false;
-    if (app.report_to_edit->text() == old_to) {
+    // Reports, when not built yet, takes the new day's dates when it is built.
+    const bool report_built = app.tab_built(app.reports_page);
+    if (report_built && app.report_to_edit->text() == old_to) {
         app.report_to_edit->setText(new_day.toString(Qt::ISODate));
         report_moved = true;
     }
     const QDate new_first(new_day.year(), new_day.month(), 1);
-    if (app.report_from_edit->text() == old_from && new_first.toString(Qt::ISODate) != old_from) {
+    if (report_built && app.report_from_edit->text() == old_from &&
+        new_first.toString(Qt::ISODate) != old_from) {
         app.report_from_edit->setText(new_first.toString(Qt::ISODate));
         report_moved = true;
     }
