@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
+#include "platform/platform.h"
 #include "qt_benchmark_main.h"
 #include "ui/background_reads.h"
 #include "ui/chart_data.h"
@@ -125,6 +127,14 @@ double thread_seconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The page faults of this thread so far; each one on this virtual machine costs microseconds of system
+// time, so a run that finds its memory given back pays for it again.
+std::int64_t thread_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 // The mean wall time of the iterations of a benchmark, and the least processor time that one of them
@@ -291,6 +301,52 @@ void DetailedTableThenChart(benchmark::State& state, bool redrawn) {
 }
 BENCHMARK_CAPTURE(DetailedTableThenChart, SameChart, false)->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK_CAPTURE(DetailedTableThenChart, Redrawn, true)->Unit(benchmark::kMillisecond)->Iterations(16);
+
+// The detailed run of all dates and query_entries of the same rows taking turns in each iteration, so
+// that both meet the same load on a shared machine and the same heap: each turn starts once the window
+// has given the memory of its previous report back (untimed), as a run does after any other in the
+// window. RunReport and QueryEntries above each repeat in a loop of their own minutes apart: the query
+// reuses the heap it has just freed, while each run finds the previous report's pages given back. x_query
+// is the run's least processor time over the query's, x_query_median the ratio of the medians;
+// faults_query and faults_run count each turn's page faults, per turn.
+void DetailedAgainstQuery(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.app->report_group_combo->set_text("Detailed");
+    f.app->chart_button->setChecked(false);
+    bench::deliver_all();
+    std::vector<double> cpu[2];
+    std::int64_t faults[2] = {0, 0};
+    for (auto _ : state) {
+        for (const bool run : {false, true}) {
+            while (!f.app->background_reads->settled())
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            platform::release_free_memory();
+            const std::int64_t faults_before = thread_faults();
+            const double start = thread_seconds();
+            if (run) {
+                f.app->run_report();
+                bench::deliver_all();
+            } else {
+                const std::vector<EntryRow> rows = f.db->query_entries({});
+                benchmark::DoNotOptimize(rows.data());
+            }
+            cpu[run].push_back(thread_seconds() - start);
+            faults[run] += thread_faults() - faults_before;
+        }
+    }
+    const double least[2] = {*std::min_element(cpu[0].begin(), cpu[0].end()),
+                             *std::min_element(cpu[1].begin(), cpu[1].end())};
+    const auto turns = static_cast<double>(cpu[0].size());
+    state.counters["query_ms"] = least[0] * 1e3;
+    state.counters["run_ms"] = least[1] * 1e3;
+    state.counters["x_query"] = least[1] / least[0];
+    state.counters["x_query_median"] = median(cpu[1]) / median(cpu[0]);
+    state.counters["faults_query"] = static_cast<double>(faults[0]) / turns;
+    state.counters["faults_run"] = static_cast<double>(faults[1]) / turns;
+    state.counters["rows"] = static_cast<double>(f.app->report_data.size());
+    state.SetLabel(fmt::format("goal x_query <= 1.3: {}", least[1] / least[0] <= 1.3 ? "met" : "NOT MET"));
+}
+BENCHMARK(DetailedAgainstQuery)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // Adding up the detailed report of every entry for the chart, which each run does whether the chart
 // is shown or not.
