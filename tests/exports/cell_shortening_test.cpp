@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quorvin {
@@ -14,6 +15,11 @@ struct ShortenCase {
     std::size_t limit;
     std::string expected;
 };
+
+// Shown by its rule: the test names CTest lists stay the same from one build to the next.
+void PrintTo(const ShortenCase& c, std::ostream* out) {
+    *out << c.rule;
+}
 
 class ShortenCellTest : public ::testing::TestWithParam<ShortenCase> {};
 
