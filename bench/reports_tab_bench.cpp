@@ -37,6 +37,7 @@
 
 #include "bench_data.h"
 #include "database/time_tracker_db.h"
+#include "measure.h"
 #include "platform/platform.h"
 #include "qt_benchmark_main.h"
 #include "ui/background_reads.h"
@@ -220,7 +221,7 @@ void RunReport(benchmark::State& state, const char* group_by) {
     set_ratios(state, times);
     if (std::string_view(group_by) == "Detailed" && query_times.least_cpu > 0) {
         state.SetLabel(fmt::format("goal x_query <= 1.3: {}",
-                                   times.least_cpu / query_times.least_cpu <= 1.3 ? "met" : "NOT MET"));
+                                   bench::verdict(times.least_cpu / query_times.least_cpu, 1.3)));
     }
 }
 BENCHMARK_CAPTURE(RunReport, Detailed, "Detailed")->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -253,14 +254,6 @@ BENCHMARK_CAPTURE(RunReportWithChart, Project, "Project")->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(RunReportWithChart, Date, "Date")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RunReportWithChart, Category, "Category")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The middle of a set of times.
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The detailed run of all dates with the table, then with the chart, taking turns in each iteration,
 // so that both meet the same load on a shared machine: x_table is the chart's least processor time over
 // the table's, x_table_median the ratio of the medians; "paints" counts the paint events of the view
@@ -273,7 +266,7 @@ void DetailedTableThenChart(benchmark::State& state, bool redrawn) {
     f.app->run_report();
     const std::vector<ReportRow> by_project = f.app->report_data;
     f.app->report_group_combo->set_text("Detailed");
-    std::vector<double> cpu[2];
+    bench::Samples cpu[2];
     std::int64_t paints = 0;
     for (auto _ : state) {
         for (const bool chart : {false, true}) {
@@ -284,20 +277,19 @@ void DetailedTableThenChart(benchmark::State& state, bool redrawn) {
             const double start = thread_seconds();
             f.app->run_report();
             bench::deliver_all();
-            cpu[chart].push_back(thread_seconds() - start);
+            cpu[chart].add(thread_seconds() - start);
             paints += bench::event_count().paints;
         }
     }
     f.app->chart_button->setChecked(false);
     bench::deliver_all();
-    const double least[2] = {*std::min_element(cpu[0].begin(), cpu[0].end()),
-                             *std::min_element(cpu[1].begin(), cpu[1].end())};
+    const double least[2] = {cpu[0].min(), cpu[1].min()};
     state.counters["table_ms"] = least[0] * 1e3;
     state.counters["chart_ms"] = least[1] * 1e3;
     state.counters["x_table"] = least[1] / least[0];
-    state.counters["x_table_median"] = median(cpu[1]) / median(cpu[0]);
-    state.counters["paints"] = static_cast<double>(paints) / static_cast<double>(2 * cpu[0].size());
-    state.SetLabel(fmt::format("goal x_table <= 1.1: {}", least[1] / least[0] <= 1.1 ? "met" : "NOT MET"));
+    state.counters["x_table_median"] = cpu[1].median() / cpu[0].median();
+    state.counters["paints"] = static_cast<double>(paints) / static_cast<double>(2 * state.iterations());
+    state.SetLabel(fmt::format("goal x_table <= 1.1: {}", bench::verdict(least[1] / least[0], 1.1)));
 }
 BENCHMARK_CAPTURE(DetailedTableThenChart, SameChart, false)->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK_CAPTURE(DetailedTableThenChart, Redrawn, true)->Unit(benchmark::kMillisecond)->Iterations(16);
@@ -314,7 +306,7 @@ void DetailedAgainstQuery(benchmark::State& state) {
     f.app->report_group_combo->set_text("Detailed");
     f.app->chart_button->setChecked(false);
     bench::deliver_all();
-    std::vector<double> cpu[2];
+    bench::Samples cpu[2];
     std::int64_t faults[2] = {0, 0};
     for (auto _ : state) {
         for (const bool run : {false, true}) {
@@ -330,21 +322,20 @@ void DetailedAgainstQuery(benchmark::State& state) {
                 const std::vector<EntryRow> rows = f.db->query_entries({});
                 benchmark::DoNotOptimize(rows.data());
             }
-            cpu[run].push_back(thread_seconds() - start);
+            cpu[run].add(thread_seconds() - start);
             faults[run] += thread_faults() - faults_before;
         }
     }
-    const double least[2] = {*std::min_element(cpu[0].begin(), cpu[0].end()),
-                             *std::min_element(cpu[1].begin(), cpu[1].end())};
-    const auto turns = static_cast<double>(cpu[0].size());
+    const double least[2] = {cpu[0].min(), cpu[1].min()};
+    const auto turns = static_cast<double>(state.iterations());
     state.counters["query_ms"] = least[0] * 1e3;
     state.counters["run_ms"] = least[1] * 1e3;
     state.counters["x_query"] = least[1] / least[0];
-    state.counters["x_query_median"] = median(cpu[1]) / median(cpu[0]);
+    state.counters["x_query_median"] = cpu[1].median() / cpu[0].median();
     state.counters["faults_query"] = static_cast<double>(faults[0]) / turns;
     state.counters["faults_run"] = static_cast<double>(faults[1]) / turns;
     state.counters["rows"] = static_cast<double>(f.app->report_data.size());
-    state.SetLabel(fmt::format("goal x_query <= 1.3: {}", least[1] / least[0] <= 1.3 ? "met" : "NOT MET"));
+    state.SetLabel(fmt::format("goal x_query <= 1.3: {}", bench::verdict(least[1] / least[0], 1.3)));
 }
 BENCHMARK(DetailedAgainstQuery)->Unit(benchmark::kMillisecond)->Iterations(16);
 
