@@ -136,7 +136,6 @@ QDate TimeTrackerApp::_week_start(const QDate& day) {
 }
 
 void TimeTrackerApp::refresh_dashboard() {
-    if (!tab_built(dashboard_page)) return;
     const QDate today = this->today();
     const QDate monday = _week_start(today);
     const std::string today_text = utf8(today.toString(Qt::ISODate));

@@ -313,9 +313,8 @@ void TimeTrackerApp::build_tab(QFrame* page) {
     _build_page(page);
     name_tab_keys(*this);
     show_placed_children(page);
-    if (page == dashboard_page) {
-        refresh_dashboard();
-    } else if (page == projects_page) {
+    // Time entries reads its first view as it is built; the Overview is built with the window.
+    if (page == projects_page) {
         refresh_projects();
     } else if (page == reports_page) {
         run_report(true);
