@@ -26,7 +26,8 @@ using testing::StoreTest;
 // One run of the store_child helper, its standard output captured.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& args) : process_(STORE_CHILD, args) {}
+    explicit Child(const std::vector<std::string>& args, const testing::EnvironmentChanges& environment = {})
+        : process_(STORE_CHILD, args, environment) {}
 
     // Kills the process at once; false when it had already ended by itself.
     bool kill_now() { return process_.kill(); }
@@ -403,13 +404,19 @@ TEST_F(Processes, KilledAtRandomMomentsTheWorkerLosesAndDuplicatesNothing) {
     std::mt19937_64 random(seed);
     const auto folder = dir / "work";
     std::filesystem::create_directories(folder);
+    // A worker killed in the middle of a restore cannot remove its private copy of the backup from the
+    // temporary folder: the workers get a temporary folder of the test's, which goes with the test.
+    const testing::TempDir worker_temp;
+    const std::string temp = worker_temp.path().string();
+    const testing::EnvironmentChanges temp_of_the_test = {{"TMPDIR", temp}, {"TMP", temp}, {"TEMP", temp}};
 
     StoreState before = read_state(file);
     std::map<std::string, int> kills;
     int running_after = 0;
     for (std::uint64_t cycle = 1; cycle <= cycles; ++cycle) {
         SCOPED_TRACE(::testing::Message() << "cycle " << cycle << ", seed " << seed);
-        Child worker({file.string(), "0", "work", std::to_string(random()), folder.string()});
+        Child worker({file.string(), "0", "work", std::to_string(random()), folder.string()},
+                     temp_of_the_test);
         // A third of the kills come at a random moment, a third just after the worker began a stop, and
         // a third during a backup and restore.
         const auto aim = random() % 3;
@@ -475,7 +482,10 @@ TEST_F(Processes, KilledAtRandomMomentsTheWorkerLosesAndDuplicatesNothing) {
     std::cout << "crash cycles: " << cycles << " kills, " << before.entries.size() << " entries; killed";
     for (const auto& [where, count] : kills)
         std::cout << " " << where << ": " << count << ";";
-    std::cout << " a timer running after " << running_after << " kills" << std::endl;
+    std::cout << " a timer running after " << running_after << " kills; "
+              << std::distance(std::filesystem::directory_iterator(worker_temp.path()),
+                               std::filesystem::directory_iterator())
+              << " private copies of killed restores left in the workers' temporary folder" << std::endl;
 }
 
 }  // namespace
