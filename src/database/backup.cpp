@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -431,28 +432,6 @@ void TimeTrackerDB::validate_database(const fs::path& path) {
     const Candidate candidate(resolved(path));
 }
 
-namespace {
-
-// Copies the bytes of `file` into `out` and closes it, also when it fails (with the error that
-// stopped it, as a filesystem_error).
-void copy_and_close(const fs::path& file, std::FILE* out, const fs::path& out_path) {
-    std::error_code error;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) error = std::make_error_code(std::errc::io_error);
-    std::vector<char> buffer(1 << 16);
-    while (!error && in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(in.gcount());
-        if (count > 0 && std::fwrite(buffer.data(), 1, count, out) != count)
-            error = std::error_code(errno, std::generic_category());
-    }
-    if (!error && in.bad()) error = std::make_error_code(std::errc::io_error);
-    if (std::fclose(out) != 0 && !error) error = std::error_code(errno, std::generic_category());
-    if (error) throw fs::filesystem_error("cannot copy file", file, out_path, error);
-}
-
-}  // namespace
-
 void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welcome) {
     const fs::path data_file = resolved(path_);
     auto [temporary, stream] = create_temporary_file(
@@ -478,7 +457,19 @@ void TimeTrackerDB::_write_backup(const fs::path& destination, bool readers_welc
             // what was committed, and is copied as it is, through the stream that made the temporary file
             // (std::filesystem::copy_file cannot copy over it on Windows: MinGW's takes any two files there
             // for one and refuses with "File exists").
-            copy_and_close(data_file, std::exchange(stream, nullptr), temporary);
+            std::FILE* const out = stream;
+            const fs::path& copy = temporary;
+            const bool whole = read_in_pieces(data_file, [&](std::string_view bytes) {
+                if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+                    throw fs::filesystem_error("cannot copy file", data_file, copy,
+                                               std::error_code(errno, std::generic_category()));
+            });
+            const bool closed = std::fclose(std::exchange(stream, nullptr)) == 0;
+            if (!whole || !closed) {
+                throw fs::filesystem_error("cannot copy file", data_file, temporary,
+                                           whole ? std::error_code(errno, std::generic_category())
+                                                 : std::make_error_code(std::errc::io_error));
+            }
         }
         platform::flush_to_disk(temporary);
         move_into_place(temporary, destination);

@@ -191,6 +191,16 @@ void ReplacementFile::fail(const char* what, int error) const {
     throw fs::filesystem_error(what, target_, std::error_code(error, std::generic_category()));
 }
 
+bool read_in_pieces(const fs::path& from, const std::function<void(std::string_view)>& write) {
+    std::ifstream in(from, std::ios::binary);
+    std::array<char, 1 << 16> buffer;
+    while (in) {
+        in.read(buffer.data(), buffer.size());
+        if (in.gcount() > 0) write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    return !in.bad() && in.eof();
+}
+
 void move_into_place(const fs::path& from, const fs::path& target) {
     std::error_code error;
     fs::rename(from, target, error);
@@ -201,15 +211,8 @@ void move_into_place(const fs::path& from, const fs::path& target) {
     if (error != std::errc::cross_device_link)
         throw fs::filesystem_error("cannot replace file", target, error);
     ReplacementFile copy(target);
-    std::ifstream in(from, std::ios::binary);
-    std::array<char, 1 << 16> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        copy.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    if (in.bad() || !in.eof()) {
+    if (!read_in_pieces(from, [&copy](std::string_view bytes) { copy.write(bytes); }))
         throw fs::filesystem_error("cannot read file", from, std::make_error_code(std::errc::io_error));
-    }
     copy.commit();
     fs::remove(from, error);
 }

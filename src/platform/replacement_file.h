@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -55,6 +56,10 @@ private:
     bool in_place_ = false;
     bool done_ = false;
 };
+
+// Hands the bytes of the file `from` to `write` in large pieces, in order; false when the file could not
+// be opened or read to its end. What `write` throws leaves as it is.
+bool read_in_pieces(const std::filesystem::path& from, const std::function<void(std::string_view)>& write);
 
 // Puts the complete file `from` in place of `target` and removes `from`: a rename where both are on one
 // file system, otherwise a copy through a ReplacementFile. Failures leave as
