@@ -31,7 +31,7 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     if(NOT QUORVIN_WINE_PREFIX)
       set(QUORVIN_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
     endif()
-    # scripts/wine-run tries a test program's listing of its tests once more when Wine slips under load.
+    # scripts/wine-run: a test program's listing of its tests goes to a file and gets three tries.
     get_filename_component(_quorvin_wine_run "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run" ABSOLUTE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         ${CMAKE_COMMAND} -E env WINEPREFIX=${QUORVIN_WINE_PREFIX} WINEDEBUG=-all ${_quorvin_wine_run} ${QUORVIN_WINE})
